@@ -1,0 +1,79 @@
+// Run settings: the 29 positional command-line values and the switches
+// derived from them, read once at start-up and read-only afterwards.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tevanor {
+
+inline constexpr int kArgumentCount = 29;
+inline constexpr std::size_t kHistoryFileLength = 240;
+inline constexpr std::size_t kArgumentTextLength = 20;
+inline constexpr std::size_t kHistoryNameLength = 19;
+inline constexpr int kHistoryFieldCount = 24;
+inline constexpr int kHistoryFieldCount2d = 10;
+
+struct RunSettings {
+  // Positions 1 to 29 of the command line.
+  std::string history_file = std::string(kHistoryFileLength, ' ');  // 240, blank-padded
+  std::int32_t do_sigma = 0;
+  std::int32_t do_pressure = 0;
+  std::int32_t do_height = 0;
+  std::int32_t do_swath = 0;
+  std::int32_t do_basic = 0;
+  std::int32_t do_cylinder = 0;
+  std::int32_t track_tilt = 0;
+  std::int32_t do_cfad = 0;
+  std::int32_t keep_rim = 0;
+  std::int32_t refine_coarse = 0;
+  std::int32_t surface_layer = 0;
+  std::int32_t domain_id = 0;
+  std::string basin_letter = " ";     // 1 character
+  std::string cyclone_number = "  ";  // 2 characters
+  std::int32_t start_date = 0;        // YYYYMMDDHH
+  float box_width = 0.0f;
+  float box_width_d1 = 0.0f;
+  float aspect_ratio = 0.0f;
+  float grid_spacing = 0.0f;
+  std::int32_t center_on_storm = 0;
+  float cyl_radius = 0.0f;
+  float cyl_dr = 0.0f;
+  float cyl_dazimuth = 0.0f;
+  std::string technique = "    ";  // 4 characters
+  std::int32_t init_wind10 = 0;
+  std::int32_t rereduce_mslp = 0;
+  std::int32_t accumulate_precip = 0;
+  std::int32_t tdef_count = 0;
+};
+
+// Switches derived once from the settings (a switch is on when its setting
+// equals 1), and the two grid flags set after the domain attributes.
+struct RunSwitches {
+  bool do_sigma = false, do_pressure = false, do_height = false, do_swath = false,
+       do_basic = false, do_cylinder = false, track_tilt = false, do_cfad = false,
+       keep_rim = false, surface_layer = false, rereduce_mslp = false,
+       accumulate_precip = false;
+  bool height_fields = false;  // do_height or do_cylinder
+  bool any_3d_product = false;
+  std::string basin_code = "XX";  // 2 characters
+  bool coarse_domain = false;     // set by derive_grid_flags
+  bool refine_levels = false;     // set by derive_grid_flags
+};
+
+// The history-field table: 24 names of 19 characters, blank-padded, and how
+// many of them are active (24 with a three-dimensional product, else 10).
+struct HistoryFieldTable {
+  std::array<std::string, kHistoryFieldCount> names;
+  int active_count = kHistoryFieldCount2d;
+};
+
+struct RunConfig {
+  RunSettings settings;
+  RunSwitches switches;
+  HistoryFieldTable history_fields;
+};
+
+}  // namespace tevanor

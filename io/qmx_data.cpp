@@ -1,0 +1,1 @@
+// The table of open model files (filled in by the access layer).

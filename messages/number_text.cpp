@@ -1,0 +1,30 @@
+#include "number_text.hpp"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace tevanor {
+
+namespace {
+constexpr int kBufferSize = 400;  // enough for any fixed double with 60 decimals
+}
+
+std::string fixed_text(double value, int decimals) {
+  char buf[kBufferSize];
+  const auto r = std::to_chars(buf, buf + kBufferSize, value, std::chars_format::fixed, decimals);
+  return std::string(buf, r.ptr);
+}
+
+std::string scientific_text(double value, int precision) {
+  char buf[kBufferSize];
+  const auto r =
+      std::to_chars(buf, buf + kBufferSize, value, std::chars_format::scientific, precision);
+  return std::string(buf, r.ptr);
+}
+
+int scientific_exponent(double value, int precision) {
+  const std::string s = scientific_text(value, precision);
+  return std::atoi(s.c_str() + s.find('e') + 1);
+}
+
+}  // namespace tevanor

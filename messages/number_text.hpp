@@ -1,0 +1,17 @@
+// Locale-independent number texts (std::to_chars), correctly rounded to
+// nearest on the exact binary value.
+#pragma once
+
+#include <string>
+
+namespace tevanor {
+
+// printf "%.*f" without the locale: `decimals` digits after the point.
+std::string fixed_text(double value, int decimals);
+// printf "%.*e" without the locale: one digit, point, `precision` digits,
+// "e", sign and at least two exponent digits.
+std::string scientific_text(double value, int precision);
+// The decimal exponent of scientific_text(value, precision).
+int scientific_exponent(double value, int precision);
+
+}  // namespace tevanor
