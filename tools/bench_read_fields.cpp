@@ -6,6 +6,7 @@
 #include <netcdf.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
