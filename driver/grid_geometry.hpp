@@ -1,0 +1,70 @@
+// Rotated latitude-longitude grid: coordinates of every A-grid point, the
+// coefficients that turn grid-relative winds into earth-relative ones, and
+// the metric spacings.
+//
+// The model grid is regular in rotated longitude and latitude; the rotated
+// equator and prime meridian pass through the domain centre (CEN_LON,
+// CEN_LAT). convert_latlon converts between earth and rotated coordinates;
+// build_grid_geometry fills a GridGeometry for one frame.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "agrid_fields.hpp"
+#include "array.hpp"
+
+namespace tevanor {
+
+// Earth radius, metres.
+inline constexpr float kEarthRadius = 6371220.0f;
+
+// convert_latlon modes: 1 converts earth to rotated coordinates; any other
+// mode converts rotated to earth coordinates.
+inline constexpr std::int32_t kEarthToRotated = 1;
+inline constexpr std::int32_t kRotatedToEarth = 2;
+
+struct GridGeometry {
+  Field2 rlon, rlat;  // rotated longitude and latitude, degrees
+  Field2 xx, yy;      // earth longitude (not brought into a fixed range), latitude
+  // Earth-relative wind from a grid-relative (u, v):
+  //   (cosa * u - sina * v, cosa * v + sina * u).
+  Field2 cosa, sina;
+  // Earth-relative 10 m wind; sized (and cleared) here, filled by the
+  // products that write it.
+  Field2 u10e, v10e;
+  // Distance in metres between neighbouring points of row j: dx_m[j - 1],
+  // ny values (use row_dx_m(j) for the 1-based row).
+  std::vector<float> dx_m;
+  float dy_m = 0.0f;  // distance in metres between neighbouring rows
+
+  float row_dx_m(int j) const { return dx_m[static_cast<std::size_t>(j - 1)]; }
+};
+
+// Converts n1 * n2 points between earth (lon, lat) and rotated (rlon, rlat)
+// coordinates, degrees, about the rotated grid's centre (lon0, lat0).
+// Mode kEarthToRotated computes rlon, rlat from lon, lat; any other mode
+// computes lon, lat from rlon, rlat. Arithmetic is in double precision; the
+// input arrays are left unchanged. Each span holds at least n1 * n2 values.
+void convert_latlon(std::int32_t mode, std::int32_t n1, std::int32_t n2,
+                    std::span<float> lon, std::span<float> lat,
+                    std::span<float> rlon, std::span<float> rlat,
+                    float lon0, float lat0);
+
+// The same for one point.
+void convert_latlon(std::int32_t mode, float& lon, float& lat, float& rlon, float& rlat,
+                    float lon0, float lat0);
+
+// Fills every member of geometry for the A-grid of sizes.nx x sizes.ny with
+// spacings domain.dx, domain.dy about (domain.cen_lon, domain.cen_lat).
+// When frame.hlon1 differs from frame.hlon2 the first point is the rotated
+// position of (hlon1, hlat1) snapped to the nearest multiple of the
+// spacing; otherwise the grid is centred on the rotated origin. The arrays
+// are allocated on the first call and reused while the sizes stay the same;
+// u10e and v10e are cleared to zero.
+void build_grid_geometry(const GridSizes& sizes, const DomainAttributes& domain,
+                         const FrameScalars& frame, GridGeometry& geometry);
+
+}  // namespace tevanor
