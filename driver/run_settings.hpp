@@ -76,4 +76,27 @@ struct RunConfig {
   HistoryFieldTable history_fields;
 };
 
+// Reads the command-line arguments after the program name into `settings`,
+// in position order. Position 1 is taken as it stands, cut or padded to 240
+// characters; positions 2 to 29 are read from their first 20 characters by
+// the free-format input rules. Returns false at the first argument that is
+// missing or holds no value of its setting's type, with a diagnostic naming
+// it; arguments after position 29 are not looked at.
+bool parse_run_settings(const std::vector<std::string>& arguments, RunSettings& settings,
+                        std::string& diagnostic);
+
+// Derives, in this order, the run switches, the height-field flag,
+// any_3d_product, basin_code, the aspect_ratio replacement (exactly 0
+// becomes 0.8) and the history-field table with its active count.
+void derive_run_switches(RunConfig& config);
+
+// parse_run_settings, then derive_run_switches. An argument that cannot be
+// read ends the run with the diagnostic and exit status 127.
+void read_run_settings(const std::vector<std::string>& arguments, RunConfig& config);
+
+// The two flags that depend on the history file's x spacing "DX" (rotated
+// degrees): coarse_domain when dx > 0.1, refine_levels when also
+// refine_coarse equals 1.
+void derive_grid_flags(float dx, RunConfig& config);
+
 }  // namespace tevanor
