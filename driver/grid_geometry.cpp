@@ -1,0 +1,195 @@
+#include "grid_geometry.hpp"
+
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+
+#include "fixed_format.hpp"
+
+namespace tevanor {
+namespace {
+
+// Degrees to radians: pi/180 rounded to single precision, carried in double.
+constexpr double kDegToRad = 0.01745329238474369;
+// pi rounded to single precision.
+constexpr double kPi = 3.1415927410125732;
+// The sine of a latitude is kept inside this bound, so the cosine that
+// divides below never reaches zero.
+constexpr double kSineClamp = 0.999999;
+// Beyond this |x| the longitude comes from asin y, inside it from acos x:
+// each inverse is used away from the end of its domain, where it loses
+// precision.
+constexpr double kBranchSwitch = 0.7071067690849304;
+
+double clamp_sine(double z) {
+  if (z > kSineClamp) return kSineClamp;
+  if (z < -kSineClamp) return -kSineClamp;
+  return z;
+}
+
+// The angle whose cosine is x and whose sine is y (x*x + y*y close to 1).
+double angle_from(double x, double y) {
+  if (x > kBranchSwitch) return std::asin(y);
+  if (x < -kBranchSwitch) return y >= 0.0 ? kPi - std::asin(y) : -kPi - std::asin(y);
+  return y >= 0.0 ? std::acos(x) : -std::acos(x);
+}
+
+struct Pole {
+  double lon0r, s0, c0;
+};
+
+Pole pole_of(float lon0, float lat0) {
+  const double lat0r = static_cast<double>(lat0) * kDegToRad;
+  return {static_cast<double>(lon0) * kDegToRad, std::sin(lat0r), std::cos(lat0r)};
+}
+
+struct LonLat {
+  double lon, lat;  // degrees
+};
+
+LonLat earth_to_rotated(const Pole& p, double lon, double lat) {
+  const double phi = lat * kDegToRad;
+  const double lam = lon * kDegToRad - p.lon0r;
+  const double z = clamp_sine(std::sin(phi) * p.c0 - std::cos(phi) * p.s0 * std::cos(lam));
+  const double rlat = std::asin(z);
+  const double x = (p.c0 * std::cos(phi) * std::cos(lam) + std::sin(phi) * p.s0) / std::cos(rlat);
+  const double y = std::sin(lam) * std::cos(phi) / std::cos(rlat);
+  const double rlon = angle_from(x, y);
+  return {rlon / kDegToRad, rlat / kDegToRad};
+}
+
+LonLat rotated_to_earth(const Pole& p, double rlon, double rlat) {
+  const double phir = rlat * kDegToRad;
+  const double lamr = rlon * kDegToRad;
+  const double z = clamp_sine(std::cos(phir) * p.s0 * std::cos(lamr) + std::sin(phir) * p.c0);
+  const double lat = std::asin(z);
+  const double x = (p.c0 * std::cos(phir) * std::cos(lamr) - std::sin(phir) * p.s0) / std::cos(lat);
+  const double y = std::sin(lamr) * std::cos(phir) / std::cos(lat);
+  const double lon = angle_from(x, y) + p.lon0r;
+  return {lon / kDegToRad, lat / kDegToRad};
+}
+
+// One point in double precision. All four values are taken before any is
+// stored and stored in the order lon, lat, rlon, rlat, so an input array
+// passed again as an output behaves as with whole-array work copies.
+void convert_point(std::int32_t mode, const Pole& p, float& lon, float& lat, float& rlon,
+                   float& rlat) {
+  double dlon = lon, dlat = lat, drlon = rlon, drlat = rlat;
+  if (mode == kEarthToRotated) {
+    const LonLat r = earth_to_rotated(p, dlon, dlat);
+    drlon = r.lon;
+    drlat = r.lat;
+  } else {
+    const LonLat e = rotated_to_earth(p, drlon, drlat);
+    dlon = e.lon;
+    dlat = e.lat;
+  }
+  lon = static_cast<float>(dlon);
+  lat = static_cast<float>(dlat);
+  rlon = static_cast<float>(drlon);
+  rlat = static_cast<float>(drlat);
+}
+
+void resize_if_needed(Field2& f, int nx, int ny) {
+  if (f.nx() != nx || f.ny() != ny) f.resize(nx, ny);
+}
+
+void allocate_geometry(GridGeometry& g, int nx, int ny) {
+  for (Field2* f : {&g.rlon, &g.rlat, &g.xx, &g.yy, &g.cosa, &g.sina, &g.u10e, &g.v10e}) {
+    resize_if_needed(*f, nx, ny);
+  }
+  g.dx_m.resize(static_cast<std::size_t>(ny));
+}
+
+struct FirstPoint {
+  float rlon, rlat;
+};
+
+// The rotated coordinates of A-grid point (1, 1).
+FirstPoint first_point(int nx, int ny, const DomainAttributes& d, const FrameScalars& f) {
+  if (f.hlon1 != f.hlon2) {
+    // The first mass point's rotated position, snapped to the nearest
+    // multiple of the spacing.
+    float lon = f.hlon1, lat = f.hlat1, r1 = 0.0f, s1 = 0.0f;
+    convert_latlon(kEarthToRotated, lon, lat, r1, s1, d.cen_lon, d.cen_lat);
+    return {static_cast<float>(nint(r1 / d.dx)) * d.dx,
+            static_cast<float>(nint(s1 / d.dy)) * d.dy};
+  }
+  // Centred on the rotated origin.
+  return {static_cast<float>(1 - nx) * 0.5f * d.dx, static_cast<float>(1 - ny) * 0.5f * d.dy};
+}
+
+void fill_rotated_coordinates(GridGeometry& g, int nx, int ny, const DomainAttributes& d,
+                              FirstPoint p) {
+  for (int j = 1; j <= ny; ++j) {
+    const float rlat = static_cast<float>(j - 1) * d.dy + p.rlat;
+    for (int i = 1; i <= nx; ++i) {
+      g.rlon(i, j) = static_cast<float>(i - 1) * d.dx + p.rlon;
+      g.rlat(i, j) = rlat;
+    }
+  }
+}
+
+void fill_spacings(GridGeometry& g, int ny, const DomainAttributes& d) {
+  const double radius = static_cast<double>(kEarthRadius);
+  g.dy_m = static_cast<float>(static_cast<double>(d.dy) * kDegToRad * radius);
+  const float dxr = static_cast<float>(radius * (static_cast<double>(d.dx) * kDegToRad));
+  for (int j = 1; j <= ny; ++j) {
+    g.dx_m[static_cast<std::size_t>(j - 1)] = static_cast<float>(
+        std::cos(static_cast<double>(g.rlat(1, j)) * kDegToRad) * static_cast<double>(dxr));
+  }
+}
+
+// cosa and sina in single precision from the earth coordinates of each
+// point; the row factor 1 / cos(rotated latitude) in double precision.
+void fill_wind_rotation(GridGeometry& g, int nx, int ny, const DomainAttributes& d) {
+  const float lon0s = static_cast<float>(static_cast<double>(d.cen_lon) * kDegToRad);
+  const float lat0s = static_cast<float>(static_cast<double>(d.cen_lat) * kDegToRad);
+  const float s0 = std::sin(lat0s);
+  const float c0 = std::cos(lat0s);
+  for (int j = 1; j <= ny; ++j) {
+    const float inv =
+        static_cast<float>(1.0 / std::cos(static_cast<double>(g.rlat(1, j)) * kDegToRad));
+    for (int i = 1; i <= nx; ++i) {
+      const float lam = static_cast<float>(static_cast<double>(g.xx(i, j)) * kDegToRad -
+                                           static_cast<double>(lon0s));
+      const float phi = static_cast<float>(static_cast<double>(g.yy(i, j)) * kDegToRad);
+      g.cosa(i, j) = ((std::sin(phi) * s0) * std::cos(lam) + std::cos(phi) * c0) * inv;
+      g.sina(i, j) = 0.0f - (std::sin(lam) * s0) * inv;
+    }
+  }
+}
+
+}  // namespace
+
+void convert_latlon(std::int32_t mode, std::int32_t n1, std::int32_t n2, std::span<float> lon,
+                    std::span<float> lat, std::span<float> rlon, std::span<float> rlat,
+                    float lon0, float lat0) {
+  if (n1 <= 0 || n2 <= 0) return;
+  const std::size_t n = static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2);
+  assert(lon.size() >= n && lat.size() >= n && rlon.size() >= n && rlat.size() >= n);
+  const Pole p = pole_of(lon0, lat0);
+  for (std::size_t m = 0; m < n; ++m) convert_point(mode, p, lon[m], lat[m], rlon[m], rlat[m]);
+}
+
+void convert_latlon(std::int32_t mode, float& lon, float& lat, float& rlon, float& rlat,
+                    float lon0, float lat0) {
+  convert_point(mode, pole_of(lon0, lat0), lon, lat, rlon, rlat);
+}
+
+void build_grid_geometry(const GridSizes& sizes, const DomainAttributes& domain,
+                         const FrameScalars& frame, GridGeometry& geometry) {
+  const int nx = sizes.nx, ny = sizes.ny;
+  allocate_geometry(geometry, nx, ny);
+  geometry.u10e.fill(0.0f);
+  geometry.v10e.fill(0.0f);
+  if (nx <= 0 || ny <= 0) return;
+
+  fill_rotated_coordinates(geometry, nx, ny, domain, first_point(nx, ny, domain, frame));
+  convert_latlon(kRotatedToEarth, nx, ny, geometry.xx.span(), geometry.yy.span(),
+                 geometry.rlon.span(), geometry.rlat.span(), domain.cen_lon, domain.cen_lat);
+  fill_spacings(geometry, ny, domain);
+  fill_wind_rotation(geometry, nx, ny, domain);
+}
+
+}  // namespace tevanor
