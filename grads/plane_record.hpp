@@ -1,0 +1,32 @@
+// Big-endian sequential records: the only structure of a product's data
+// file. A record is
+//   N (4 bytes, unsigned, big-endian)  the number of data bytes
+//   N bytes                            4-byte IEEE reals, each big-endian
+//   N again
+// with no file header and nothing between records. One record holds one
+// x-y plane of nx * ny values, x fastest. The byte order is produced
+// explicitly, whatever the host's order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "output_file.hpp"
+
+namespace tevanor {
+
+// Encodes one record of the values into `bytes` (replacing its content;
+// the capacity is kept, so a buffer reused plane after plane allocates
+// once). A NaN is stored as the undefined value: the products use the
+// undefined value, never NaN, to mark a missing point.
+void encode_plane_record(std::span<const float> values, std::string& bytes);
+
+// Appends one record of the nx * ny values of one plane to the data file.
+// The values must be exactly nx * ny and the record's byte count must fit
+// in 32 bits; otherwise the run ends with a diagnostic (exit status 127).
+// Write failures end the run through OutputFile.
+void append_plane_record(OutputFile& file, std::span<const float> values, std::int32_t nx,
+                         std::int32_t ny);
+
+}  // namespace tevanor

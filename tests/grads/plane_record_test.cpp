@@ -1,0 +1,90 @@
+#include "plane_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "run_program.hpp"
+
+using namespace tevanor;
+
+namespace {
+
+std::string bytes(std::initializer_list<unsigned> values) {
+  std::string out;
+  for (unsigned v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+}  // namespace
+
+TEST(PlaneRecord, FramingAndValueBytesOfASmallPlane) {
+  // 3 x 2 plane: 1, -2, 0.5 / undefined, 0, NaN.
+  const std::vector<float> plane = {1.0f, -2.0f, 0.5f, 1.0e25f, 0.0f,
+                                    std::numeric_limits<float>::quiet_NaN()};
+  std::string record;
+  encode_plane_record(plane, record);
+  const std::string expected =
+      bytes({0x00, 0x00, 0x00, 0x18}) +                          // 24 data bytes
+      bytes({0x3F, 0x80, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00,     // 1, -2
+             0x3F, 0x00, 0x00, 0x00, 0x69, 0x04, 0x59, 0x51,     // 0.5, undefined
+             0x00, 0x00, 0x00, 0x00, 0x69, 0x04, 0x59, 0x51}) +  // 0, NaN as undefined
+      bytes({0x00, 0x00, 0x00, 0x18});
+  EXPECT_EQ(record, expected);
+}
+
+TEST(PlaneRecord, LargePlaneCountsAndBufferReuse) {
+  // 997 x 721 values: 2,875,348 data bytes, counts 00 2B DF D4.
+  std::vector<float> plane(997 * 721, 1.0e25f);
+  std::string record;
+  encode_plane_record(plane, record);
+  ASSERT_EQ(record.size(), 2875356u);
+  EXPECT_EQ(record.substr(0, 4), bytes({0x00, 0x2B, 0xDF, 0xD4}));
+  EXPECT_EQ(record.substr(record.size() - 4), bytes({0x00, 0x2B, 0xDF, 0xD4}));
+  EXPECT_EQ(record.substr(4, 4), bytes({0x69, 0x04, 0x59, 0x51}));
+  // A shorter plane into the same buffer leaves nothing of the longer one.
+  const std::vector<float> one = {2.0f};
+  encode_plane_record(one, record);
+  EXPECT_EQ(record, bytes({0, 0, 0, 4, 0x40, 0, 0, 0, 0, 0, 0, 4}));
+}
+
+TEST(PlaneRecord, RecordsAppendAfterExistingContent) {
+  test::TempDir dir;
+  const auto path = dir / "plane.dat";
+  test::write_file(path, "old");
+  OutputFile file(path.string(), FileKind::AppendedRecords);
+  file.open();
+  const std::vector<float> a = {1.0f, 2.0f}, b = {-1.0f, 0.0f, 0.5f, 4.0f};
+  append_plane_record(file, a, 2, 1);
+  append_plane_record(file, b, 2, 2);
+  file.close();
+  const std::string expected = "old" + bytes({0, 0, 0, 8, 0x3F, 0x80, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 8}) +
+                               bytes({0, 0, 0, 16, 0xBF, 0x80, 0, 0, 0, 0, 0, 0, 0x3F, 0, 0, 0,
+                                      0x40, 0x80, 0, 0, 0, 0, 0, 16});
+  EXPECT_EQ(test::read_file(path), expected);
+}
+
+TEST(PlaneRecord, PlaneOfTheWrongSizeEndsTheRunBeforeWriting) {
+  test::TempDir dir;
+  const auto path = dir / "plane.dat";
+  struct Case { std::int32_t nx, ny; std::size_t values; const char* reason; } cases[] = {
+      {3, 2, 5, "the value count differs"},
+      {0, 2, 0, "the plane is empty"},
+      {-1, 2, 2, "the plane is empty"},
+  };
+  for (const auto& c : cases) {
+    const auto result = test::run_in_child([&] {
+      OutputFile file(path.string(), FileKind::AppendedRecords);
+      file.open();
+      std::vector<float> values(c.values, 1.0f);
+      append_plane_record(file, values, c.nx, c.ny);
+      file.close();
+    });
+    EXPECT_EQ(result.exit_status, 127) << test::describe(result);
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("plane.dat"), std::string::npos) << result.err;
+    EXPECT_EQ(test::read_file(path), "");
+  }
+}
