@@ -1,0 +1,76 @@
+// The output file set: the track and ATCF files and the data files and
+// descriptors of the products, in the working directory.
+//
+// The set knows all 26 files; the run switches select which of them a run
+// opens. Writers find their files by OutputFileId and close them at the end
+// of their step; before every later frame reopen_closed_files() opens
+// again, with its kind, every selected file that is closed. A file that
+// cannot be opened ends the run with a diagnostic naming it and the
+// system's reason (exit status 127).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "output_file.hpp"
+#include "run_settings.hpp"
+
+namespace tevanor {
+
+// The files in their opening order.
+enum class OutputFileId {
+  FcstTrackMsg,
+  FcstTrackTxt,
+  AtcfTrackMsg,
+  AtcfTrackTxt,
+  SwathStdCtl,
+  SwathStdDat,
+  SigmaLevDat,
+  SigmaRotCtl,
+  SigmaStdCtl,
+  PressLevDat,
+  PressRotCtl,
+  PressStdCtl,
+  BasicStdCtl,
+  BasicStdDat,
+  BasicStdMsg,
+  BasicStdTxt,
+  Bas2dStdCtl,
+  Bas2dStdDat,
+  HeightLevDat,
+  HeightRotCtl,
+  HeightStdCtl,
+  HeightCylDat,
+  HeightCylCtl,
+  HeightCprCtl,
+  CfadsDemoCtl,
+  CfadsDemoDat,
+};
+inline constexpr std::size_t kOutputFileCount = 26;
+
+class OutputFileSet {
+ public:
+  // Builds the set, every file closed; `switches` decide the selection.
+  explicit OutputFileSet(const RunSwitches& switches);
+
+  // Opens every selected file in table order.
+  void open_selected();
+  // Opens again every selected file that is closed.
+  void reopen_closed_files();
+
+  bool is_selected(OutputFileId id) const { return selected_[index(id)]; }
+  OutputFile& file(OutputFileId id) { return files_[index(id)]; }
+  const OutputFile& file(OutputFileId id) const { return files_[index(id)]; }
+
+ private:
+  static std::size_t index(OutputFileId id) { return static_cast<std::size_t>(id); }
+
+  std::vector<OutputFile> files_;
+  std::array<bool, kOutputFileCount> selected_{};
+};
+
+// Builds the set for the run and opens the files its switches select.
+OutputFileSet open_output_files(const RunSwitches& switches);
+
+}  // namespace tevanor

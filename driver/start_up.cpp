@@ -1,0 +1,46 @@
+#include "start_up.hpp"
+
+#include <cstdint>
+#include <utility>
+
+#include "float_mode.hpp"
+#include "qmx_error.hpp"
+#include "qmx_io.hpp"
+
+namespace tevanor {
+
+namespace {
+
+// The access layer's warnings are sent at level 1; level 2 prints them.
+constexpr std::int32_t kRunDebugLevel = 2;
+
+// The access layer cannot fail here; its status is not examined.
+void initialise_access_layer() {
+  const std::string no_options;
+  std::int32_t status = 0;
+  ext_ncd_ioinit(no_options, status);
+}
+
+}  // namespace
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int n = 1; n < argc; ++n) arguments.emplace_back(argv[n]);
+  return arguments;
+}
+
+RunContext start_up(int argc, char** argv) {
+  treat_denormals_as_zero();
+  CpuTimer cpu_timer;
+  cpu_timer.start();
+  set_qmx_debug_level(kRunDebugLevel);
+  initialise_access_layer();
+  // The run-level state of the storm search and the storm cylinder starts
+  // at the zero values of the structs that hold it.
+  RunConfig config;
+  read_run_settings(command_line_arguments(argc, argv), config);
+  OutputFileSet output_files = open_output_files(config.switches);
+  return RunContext{std::move(config), std::move(output_files), cpu_timer};
+}
+
+}  // namespace tevanor

@@ -1,0 +1,30 @@
+// The program's start-up: the floating-point mode, the CPU timer, the
+// debug level, the access layer, the run settings and the output file set,
+// in this order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cpu_timer.hpp"
+#include "output_file_set.hpp"
+#include "run_settings.hpp"
+
+namespace tevanor {
+
+// What start-up hands to the rest of the run.
+struct RunContext {
+  RunConfig config;
+  OutputFileSet output_files;
+  CpuTimer cpu_timer;
+};
+
+// The command-line arguments after the program name.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// Runs the start-up. An argument that cannot be read, or an output file
+// that cannot be opened, ends the run with a diagnostic and exit status 127
+// (no output file is opened before all arguments are read).
+RunContext start_up(int argc, char** argv);
+
+}  // namespace tevanor
