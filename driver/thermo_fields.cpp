@@ -1,0 +1,269 @@
+// Derived thermodynamic fields and the sea-level pressure re-reduction.
+#include "thermo_fields.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "stop.hpp"
+
+namespace tevanor {
+
+namespace {
+
+constexpr float kUndefined = 1.0e25f;
+constexpr float kGravity = 9.80616f;           // m/s2
+constexpr float kDryGasConstant = 287.053f;    // J/(kg K)
+constexpr float kKappa = 0.28544f;             // Poisson exponent
+constexpr float kVirtualFactor = 0.608f;
+constexpr float kLapseRate = 0.0065f;          // K/m
+constexpr float kGasConstantRatio = 0.62198f;
+constexpr float kFreezingPoint = 273.15f;      // K
+
+// Magnus formula: reference vapour pressure (mb) and the constants over
+// water and over ice.
+constexpr float kMagnusPressure = 6.1121f;
+constexpr float kWaterA = 17.502f;
+constexpr float kWaterB = 240.97f;  // K
+constexpr float kIceA = 22.452f;
+constexpr float kIceB = 272.55f;    // K
+
+// Land smoothing of the re-reduced sea-level pressure.
+constexpr int kSmoothingPasses = 20;
+constexpr float kSmoothingCoefficient = 0.2f;  // 0.8 * 0.25
+
+// At most this many lifting passes find the condensation temperature.
+constexpr int kLiftingPasses = 11;
+// The parcel counts as saturated within this many kelvin of its dew point.
+constexpr float kSaturationMargin = 0.1f;
+
+// Dew point over water of vapour pressure e (mb). The Magnus formula tends
+// to kFreezingPoint - kWaterB as e goes to zero; that limit is taken where
+// e / kMagnusPressure is not a positive number, so that dry air (or a
+// quotient the processor treats as zero) gives no infinity or NaN.
+float water_dew_point(float e) {
+  const float ratio = e / kMagnusPressure;
+  if (!(ratio > 0.0f)) return -kWaterB + kFreezingPoint;
+  const float x = std::log(ratio);
+  return kWaterB * x / (kWaterA - x) + kFreezingPoint;
+}
+
+// Dew point over water, or frost point over ice below the reference vapour
+// pressure, of vapour pressure e (mb); the ice formula's limit for e going
+// to zero where e / kMagnusPressure is not a positive number.
+float dew_or_frost_point(float e) {
+  if (e == kMagnusPressure) return kFreezingPoint;
+  const float ratio = e / kMagnusPressure;
+  if (!(ratio > 0.0f)) return -kIceB + kFreezingPoint;
+  const float x = std::log(ratio);
+  if (e > kMagnusPressure) return kWaterB * x / (kWaterA - x) + kFreezingPoint;
+  return kIceB * x / (kIceA - x) + kFreezingPoint;
+}
+
+void surface_air_temperature(AGridFields& f) {
+  const std::size_t n = f.ts.size();
+  const float* ths = f.THS.data();
+  const float* ps = f.ps.data();
+  float* ts = f.ts.data();
+  for (std::size_t m = 0; m < n; ++m) ts[m] = ths[m] * std::pow(0.001f * ps[m], kKappa);
+}
+
+void sea_only_fields(AGridFields& f) {
+  std::copy(f.qs.data(), f.qs.data() + f.qs.size(), f.ssq.data());
+  const std::size_t n = f.sm.size();
+  const float* sm = f.sm.data();
+  float* sst = f.sst.data();
+  float* ssq = f.ssq.data();
+  for (std::size_t m = 0; m < n; ++m) {
+    if (sm[m] < 1.0f) {
+      sst[m] = kUndefined;
+      ssq[m] = kUndefined;
+    }
+  }
+}
+
+void negate(Field2& field) {
+  for (float& v : field.span()) v = -v;
+}
+
+void flip_flux_signs(const SuppliedFields& supplied, AGridFields& f) {
+  if (supplied.tw) negate(f.tw);
+  if (supplied.qw) negate(f.qw);
+}
+
+// Column water and condensate (mm) and mid-layer heights (m), level by
+// level so that every inner loop runs along x.
+void column_water_and_heights(const GridSizes& sizes, const Field3& dp, AGridFields& f) {
+  const float c1 = kDryGasConstant * 0.5f / kGravity;
+  const float c2 = 100.0f / kGravity;
+  const std::size_t n = f.qqh.size();
+  std::vector<float> dz_below(n);  // half-layer thickness of the level below
+  float* qqh = f.qqh.data();
+  float* cwh = f.cwh.data();
+  const float* zs = f.zs.data();
+  for (int k = 1; k <= sizes.nz; ++k) {
+    const float* qq = f.qq.level(k).data();
+    const float* cw = f.cw.level(k).data();
+    const float* tt = f.tt.level(k).data();
+    const float* pp = f.pp.level(k).data();
+    const float* dpk = dp.level(k).data();
+    float* gh = f.gh.level(k).data();
+    const float* gh_below = k > 1 ? f.gh.level(k - 1).data() : nullptr;
+    for (std::size_t m = 0; m < n; ++m) {
+      if (k == 1) {
+        qqh[m] = c2 * qq[m] * dpk[m];
+        cwh[m] = c2 * cw[m] * dpk[m];
+      } else {
+        qqh[m] += c2 * qq[m] * dpk[m];
+        cwh[m] += c2 * cw[m] * dpk[m];
+      }
+      const float dz = (qq[m] * kVirtualFactor + 1.0f) * c1 * tt[m] * dpk[m] / pp[m];
+      gh[m] = k == 1 ? zs[m] + dz : gh_below[m] + dz_below[m] + dz;
+      dz_below[m] = dz;
+    }
+  }
+}
+
+void hypsometric_reduction(AGridFields& f) {
+  const std::size_t n = f.p0.size();
+  const float* qq = f.qq.level(1).data();
+  const float* tt = f.tt.level(1).data();
+  const float* pp = f.pp.level(1).data();
+  const float* gh = f.gh.level(1).data();
+  float* p0 = f.p0.data();
+  for (std::size_t m = 0; m < n; ++m) {
+    const float tv = (qq[m] * kVirtualFactor + 1.0f) * tt[m];
+    const float tm = kLapseRate * 0.5f * gh[m] + tv;
+    p0[m] = pp[m] * std::exp(kGravity * gh[m] / (kDryGasConstant * tm));
+  }
+}
+
+// One pass: all Laplacians from the values before the pass, then the
+// updates, over the interior points that are not sea.
+void smoothing_pass(const Field2& sm, Field2& p0, Field2& w, int nx, int ny) {
+  for (int j = 2; j <= ny - 1; ++j) {
+    for (int i = 2; i <= nx - 1; ++i) {
+      if (sm(i, j) < 1.0f) {
+        w(i, j) = p0(i, j + 1) + p0(i, j - 1) + p0(i + 1, j) + p0(i - 1, j) - 4.0f * p0(i, j);
+      }
+    }
+  }
+  for (int j = 2; j <= ny - 1; ++j) {
+    for (int i = 2; i <= nx - 1; ++i) {
+      if (sm(i, j) < 1.0f) p0(i, j) += kSmoothingCoefficient * w(i, j);
+    }
+  }
+}
+
+void smooth_over_land(const GridSizes& sizes, AGridFields& f) {
+  Field2 w;
+  try {
+    w.resize(sizes.nx, sizes.ny, 0.0f);
+  } catch (const std::bad_alloc&) {
+    fail_run("tevanor: cannot allocate the work array of the sea-level pressure smoothing");
+  }
+  for (int pass = 1; pass <= kSmoothingPasses; ++pass) {
+    smoothing_pass(f.sm, f.p0, w, sizes.nx, sizes.ny);
+  }
+}
+
+void equivalent_potential_temperatures(const GridSizes& sizes, AGridFields& f) {
+  for (int k = 1; k <= sizes.nz; ++k) {
+    const float* pp = f.pp.level(k).data();
+    const float* qq = f.qq.level(k).data();
+    const float* tt = f.tt.level(k).data();
+    float* qt = f.qt.level(k).data();
+    const std::size_t n = f.qt.plane_size();
+    for (std::size_t m = 0; m < n; ++m) {
+      qt[m] = equivalent_potential_temperature(pp[m], qq[m], tt[m]);
+    }
+  }
+}
+
+void dewpoint_rh_values(const float* p, const float* q, const float* t, float* td, float* rh,
+                        std::size_t n) {
+  for (std::size_t m = 0; m < n; ++m) dewpoint_rh(p[m], q[m], t[m], td[m], rh[m]);
+}
+
+}  // namespace
+
+void dewpoint_rh(float p, float q, float t, float& td, float& rh) {
+  if (p == kUndefined || q == kUndefined || t == kUndefined) {
+    td = kUndefined;
+    rh = kUndefined;
+    return;
+  }
+  const float r = q / (1.0f - q);
+  const float e = r * p / (r + kGasConstantRatio);
+  td = std::min(water_dew_point(e), t);
+  const float es = kMagnusPressure *
+                   std::exp(kWaterA * (t - kFreezingPoint) / (t - kFreezingPoint + kWaterB));
+  const bool has_vapour = e / kMagnusPressure > 0.0f;
+  rh = has_vapour ? std::min(100.0f * e / es, 100.0f) : 0.0f;
+}
+
+void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, Field3& rh) {
+  dewpoint_rh_values(p.data(), q.data(), t.data(), td.data(), rh.data(), p.size());
+}
+
+void dewpoint_rh(const Field2& p, const Field2& q, const Field2& t, Field2& td, Field2& rh) {
+  dewpoint_rh_values(p.data(), q.data(), t.data(), td.data(), rh.data(), p.size());
+}
+
+float equivalent_potential_temperature(float p, float q, float t0) {
+  const float r = q / (1.0f - q);
+  const float e0 = r * p / (kGasConstantRatio + r);
+  if (!(e0 / kMagnusPressure > 0.0f)) {
+    // No vapour: the potential temperature, the limit of the moist formula.
+    return t0 * std::pow(1000.0f / p, kKappa);
+  }
+  const float c = 1.0f / (kKappa * (1.0f - 0.245f * r));
+  float e = e0;
+  float t = t0;
+  float tl = t0;
+  for (int pass = 1; pass <= kLiftingPasses; ++pass) {
+    tl = dew_or_frost_point(e);
+    if (t - kSaturationMargin < tl) break;
+    e = e0 * std::exp(c * std::log(tl / t0));
+    t = tl;
+  }
+  const float theta = t0 * std::pow((1000.0f + 1607.8f * r) / p, kKappa);
+  const float theta1 = theta * std::exp((3132.9f - 2.37f * tl) * r / tl);
+  return theta1 * std::exp(std::exp(14.3f * std::log(tl) + 1.62f * std::log(theta1) - 96.0f));
+}
+
+void rereduce_sea_level_pressure(const GridSizes& sizes, AGridFields& fields) {
+  hypsometric_reduction(fields);
+  smooth_over_land(sizes, fields);
+}
+
+void derive_thermodynamic_fields(const RunConfig& config, const GridSizes& sizes,
+                                 const Field3& dp, const SuppliedFields& supplied,
+                                 AGridFields& fields) {
+  if (!config.switches.any_3d_product) return;
+  surface_air_temperature(fields);
+  sea_only_fields(fields);
+  flip_flux_signs(supplied, fields);
+  column_water_and_heights(sizes, dp, fields);
+  if (config.switches.rereduce_mslp) rereduce_sea_level_pressure(sizes, fields);
+  dewpoint_rh(fields.pp, fields.qq, fields.tt, fields.td, fields.rh);
+  equivalent_potential_temperatures(sizes, fields);
+}
+
+void initialise_uncomputed_members(const RunConfig& config, AGridFields& fields) {
+  const bool derived = config.switches.any_3d_product;
+  const bool surface = derived && config.switches.surface_layer;
+  if (!derived) {
+    for (Field2* f : {&fields.ts, &fields.ssq, &fields.cwh, &fields.qqh}) f->fill(kUndefined);
+    for (Field3* f : {&fields.gh, &fields.td, &fields.rh, &fields.qt}) f->fill(kUndefined);
+  }
+  if (!surface) {
+    for (Field2* f : {&fields.z0m, &fields.t10, &fields.q10, &fields.t02, &fields.q02}) {
+      f->fill(kUndefined);
+    }
+  }
+}
+
+}  // namespace tevanor

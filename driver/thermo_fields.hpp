@@ -1,0 +1,67 @@
+// Derived thermodynamic fields of a frame: the fields the products write
+// that the history file does not hold (surface air temperature, sea-only
+// surface fields, upward-positive fluxes, column water, mid-layer heights,
+// dew point, relative humidity, equivalent potential temperature) and the
+// optional re-reduction of sea-level pressure with its land smoothing.
+//
+// Arithmetic is single precision, in the order of the formulas.
+#pragma once
+
+#include <string>  // for agrid_fields.hpp, which uses std::string
+
+#include "agrid_fields.hpp"
+#include "array.hpp"
+#include "run_settings.hpp"
+
+namespace tevanor {
+
+// The history fields of the current frame that the derived step changes in
+// place in a way that must not be repeated on values kept from an earlier
+// frame. The frame loop sets a flag when it read the field in this frame:
+// tw for "TWBS", qw for "QWBS".
+struct SuppliedFields {
+  bool tw = false;
+  bool qw = false;
+};
+
+// Completes the field set of one frame. Does nothing unless
+// any_3d_product is on. Reads ps, THS, qs, sm, zs, pp, tt, qq, cw and the
+// frame's layer depths dp (mb); writes ts, ssq, sst (undefined off the sea),
+// tw and qw (sign flipped to upward positive where supplied says the frame
+// read them), qqh, cwh (mm), gh (m), p0 (when rereduce_mslp is on), td, rh
+// and qt.
+void derive_thermodynamic_fields(const RunConfig& config, const GridSizes& sizes,
+                                 const Field3& dp, const SuppliedFields& supplied,
+                                 AGridFields& fields);
+
+// Dew point td (K) and relative humidity rh (%) from pressure p (mb),
+// specific humidity q (kg/kg) and temperature t (K), point by point; all
+// arrays of one shape. The dew point never exceeds t, rh never exceeds 100.
+// A point without vapour (q of 0 or below) gets the dew point of vanishing
+// vapour pressure (capped by t) and rh 0; a point where an input holds the
+// undefined value gets the undefined value in both outputs.
+void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, Field3& rh);
+void dewpoint_rh(const Field2& p, const Field2& q, const Field2& t, Field2& td, Field2& rh);
+
+// The same for one point.
+void dewpoint_rh(float p, float q, float t, float& td, float& rh);
+
+// Equivalent potential temperature (K) of air at pressure p (mb), specific
+// humidity q (kg/kg) and temperature t0 (K), by lifting to the condensation
+// level. Air without vapour (q of 0 or below) gives its potential
+// temperature.
+float equivalent_potential_temperature(float p, float q, float t0);
+
+// Re-reduces p0 from the lowest mid-layer (pp, tt, qq, gh at level 1) and
+// smooths it over the interior non-sea points (sm below 1) in 20 passes.
+void rereduce_sea_level_pressure(const GridSizes& sizes, AGridFields& fields);
+
+// Sets to the undefined value (1.0e25) the members of the field set that
+// this run never computes, so the products write a defined value for them.
+// Call once after the field set is allocated. Without any_3d_product these
+// are ts, ssq, cwh, qqh, gh, td, rh, qt and the surface-layer members; with
+// any_3d_product but without surface_layer the surface-layer members z0m,
+// t10, q10, t02 and q02. With both on, nothing is set.
+void initialise_uncomputed_members(const RunConfig& config, AGridFields& fields);
+
+}  // namespace tevanor
