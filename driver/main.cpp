@@ -1,9 +1,15 @@
 // tevanor: the storm diagnostics post-processor.
+#include <new>
+
+#include "frame_loop.hpp"
 #include "start_up.hpp"
 #include "stop.hpp"
 
 int main(int argc, char** argv) {
-  tevanor::RunContext run = tevanor::start_up(argc, argv);
-  (void)run;
-  return tevanor::kStopNormal;
+  try {
+    tevanor::RunContext run = tevanor::start_up(argc, argv);
+    tevanor::run_history_frames(run);
+  } catch (const std::bad_alloc&) {
+    tevanor::fail_run("tevanor: out of memory: an array of the run cannot be allocated");
+  }
 }

@@ -28,3 +28,14 @@ void stop_run(std::string_view text, int exit_status) { finish(text, exit_status
 void fail_run(std::string_view diagnostic) { finish(diagnostic, kStopDiagnostic); }
 
 }  // namespace tevanor
+
+namespace tevanor {
+
+void stop_run_quietly(int exit_status) {
+  output_stream().flush();
+  error_stream().flush();
+  std::fflush(nullptr);
+  std::exit(exit_status);
+}
+
+}  // namespace tevanor

@@ -27,3 +27,9 @@ inline constexpr std::string_view kStopNotice = "STOP";
 [[noreturn]] void fail_run(std::string_view diagnostic);
 
 }  // namespace tevanor
+
+namespace tevanor {
+// Ends the process with the exit status and no notice (the normal end,
+// after the program's own closing lines).
+[[noreturn]] void stop_run_quietly(int exit_status);
+}  // namespace tevanor

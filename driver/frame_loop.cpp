@@ -1,0 +1,82 @@
+#include "frame_loop.hpp"
+
+#include "agrid_fields.hpp"
+#include "fixed_format.hpp"
+#include "grid_geometry.hpp"
+#include "history_reader.hpp"
+#include "message_streams.hpp"
+#include "qmx_io.hpp"
+#include "qmx_status.hpp"
+#include "stop.hpp"
+
+namespace tevanor {
+
+namespace {
+
+// Everything the frames of one run share.
+struct RunState {
+  std::int32_t handle = 0;
+  GridSizes sizes;
+  DomainAttributes domain;
+  FrameScalars frame;
+  AGridFields fields;
+  FrameWork work;
+  GridGeometry geometry;
+  bool cylinder_exit = false;
+  std::int32_t cylinder_exit_level = 0;
+};
+
+void process_frame(RunContext& run, RunState& state) {
+  const RunConfig& config = run.config;
+  read_history_frame(state.handle, config, state.sizes, state.domain, state.frame,
+                     state.fields, state.work);
+  build_grid_geometry(state.sizes, state.domain, state.frame, state.geometry);
+  // Derived fields, the storm and the products follow here in frame order.
+}
+
+[[noreturn]] void end_run(RunContext& run, RunState& state) {
+  state.fields = AGridFields{};
+  std::int32_t status = 0;
+  ext_ncd_ioclose(state.handle, status);
+  output_stream() << end_of_run_text(run.cpu_timer.user_elapsed(),
+                                     run.cpu_timer.total_elapsed(), state.cylinder_exit,
+                                     state.cylinder_exit_level);
+  output_stream().flush();
+  stop_run_quietly(kStopNormal);
+}
+
+}  // namespace
+
+std::string end_of_run_text(float usr, float tot, bool cylinder_exit, std::int32_t exit_level) {
+  std::string text = " Elapsed  CPU  Time (sec): usr, tot =";
+  text += fmt_f(usr, 12, 5);
+  text += fmt_f(tot, 12, 5);
+  text += '\n';
+  if (cylinder_exit) {
+    text += " Cylinder falls OUT domain at level =";
+    text += fmt_i(exit_level, 9);
+    text += '\n';
+  }
+  text += " Normal Termination  -- \n\n";
+  return text;
+}
+
+void run_history_frames(RunContext& run) {
+  RunState state;
+  state.handle = open_history_file(run.config.settings);
+  read_domain_attributes(state.handle, run.config, state.sizes, state.domain);
+  allocate_agrid_field_set(state.sizes, state.fields, state.work);
+
+  std::int32_t status = 0;
+  ext_ncd_get_next_time(state.handle, state.frame.date_str, status);
+  bool first = true;
+  while (status == STATUS_OK) {
+    if (!first) run.output_files.reopen_closed_files();
+    first = false;
+    process_frame(run, state);
+    ext_ncd_get_next_time(state.handle, state.frame.date_str, status);
+  }
+  end_run(run, state);
+}
+
+}  // namespace tevanor

@@ -1,0 +1,71 @@
+// Reading the model history file: the open, the domain attributes, the
+// A-grid field set and the fields of one time frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "agrid_fields.hpp"
+#include "array.hpp"
+#include "run_settings.hpp"
+
+namespace tevanor {
+
+// Which history fields the current frame supplied, by their position in the
+// history-field table.
+struct SuppliedFields {
+  std::vector<bool> by_index = std::vector<bool>(kHistoryFieldCount, false);
+  bool has(int index) const { return by_index[static_cast<std::size_t>(index)]; }
+  void clear() { by_index.assign(kHistoryFieldCount, false); }
+};
+
+// Positions of the history fields in the history-field table.
+enum HistoryField : int {
+  kU10, kV10, kMSLP, kACPREC, kNPREC, kXTIME, kHLAT, kHLON, kZ0, kSM,
+  kFIS, kSST, kQS, kTHS, kUSTAR, kTWBS, kQWBS, kU, kV, kW, kT, kQ, kPINT, kCWM
+};
+
+// Working storage of the frame reader, kept for the whole run so that no
+// frame allocates: the read buffers of one variable (grown to the largest
+// variable), the layer-mean buffer, the two E-grid 10 m winds and the layer
+// depth dp (nx x ny x nz, mb) that the derived-field steps use.
+struct FrameWork {
+  std::vector<float> real_buffer;
+  std::vector<std::int32_t> integer_buffer;
+  std::vector<float> layer_buffer;
+  std::vector<float> u10_egrid, v10_egrid;
+  Field3 dp;
+  SuppliedFields supplied;
+};
+
+// Opens the history file and prints its "Reading " lines; a file that
+// cannot be opened ends the run with the "Error opening" lines (exit 1).
+std::int32_t open_history_file(const RunSettings& settings);
+
+// Reads the eight domain attributes, derives the grid sizes and the grid
+// flags. A missing attribute or a grid the conversions cannot handle ends
+// the run with a message (exit 1).
+void read_domain_attributes(std::int32_t handle, RunConfig& config, GridSizes& sizes,
+                            DomainAttributes& domain);
+
+// Allocates the 34 members of the A-grid field set (cleared to zero) and the
+// reader's working storage.
+void allocate_agrid_field_set(const GridSizes& sizes, AGridFields& fields, FrameWork& work);
+
+// The field info line of one variable read.
+std::string field_info_line(const std::string& var_name, std::int32_t ndim,
+                            const std::int32_t* domain_end, const std::string& memory_order,
+                            const std::string& date_str);
+
+// Reads the active history fields of the current frame onto the A-grid,
+// then finishes the precipitation and the 10 m wind.
+void read_history_frame(std::int32_t handle, const RunConfig& config, const GridSizes& sizes,
+                        const DomainAttributes& domain, FrameScalars& frame,
+                        AGridFields& fields, FrameWork& work);
+
+// Precipitation after the variable loop: mm, or a rate in mm/hr since the
+// last bucket reset.
+void finish_precipitation(bool accumulate, float xtime, float bucket, Field2& prc);
+
+}  // namespace tevanor
