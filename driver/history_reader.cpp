@@ -317,11 +317,11 @@ void read_history_frame(std::int32_t handle, const RunConfig& config, const Grid
                           field_type == TYPE_INTEGER;
     // A variable the access layer could not describe is skipped.
     if (info_status == STATUS_OK && readable && field >= 0) {
-      check_shape(var_name, field, shape, sizes);
       read_variable(handle, frame.date_str, var_name, field_type, shape, work);
       output_stream() << field_info_line(var_name, shape.ndim, shape.end.data(), memory_order,
                                          frame.date_str)
                       << '\n';
+      check_shape(var_name, field, shape, sizes);
       if (field == kNPREC && field_type != TYPE_INTEGER)
         work.integer_buffer.assign(1, static_cast<std::int32_t>(work.real_buffer[0]));
       convert_field(field, sizes, domain, frame, fields, work);

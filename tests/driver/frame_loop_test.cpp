@@ -1,0 +1,130 @@
+// End-to-end runs of tevanor over small history files made with ncgen.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "history_cdl.hpp"
+#include "run_program.hpp"
+#include "tevanor_args.hpp"
+
+using namespace tevanor::test;
+
+namespace {
+
+const std::string kStamp0 = "2026-08-01_00:00:00";
+const std::string kStamp1 = "2026-08-01_06:00:00";
+
+std::string info_lines_2d(const std::string& stamp) {
+  std::string s;
+  for (const char* name : {"U10      ", "V10      ", "MSLP     ", "ACPREC   "})
+    s += std::string(" ") + name + " 2   3   5  1  XY " + stamp + "\n";
+  s += " NPREC     0   1   1  1   0 " + stamp + "\n";
+  s += " XTIME     0   1   1  1   0 " + stamp + "\n";
+  for (const char* name : {"HLAT     ", "HLON     ", "Z0       ", "SM       "})
+    s += std::string(" ") + name + " 2   3   5  1  XY " + stamp + "\n";
+  return s;
+}
+
+std::string info_lines_3d(const std::string& stamp) {
+  std::string s = info_lines_2d(stamp);
+  for (const char* name : {"FIS      ", "SST      ", "QS       ", "THS      ", "USTAR    ",
+                           "TWBS     ", "QWBS     "})
+    s += std::string(" ") + name + " 2   3   5  1  XY " + stamp + "\n";
+  for (const char* name : {"U        ", "V        ", "W        ", "T        ", "Q        ",
+                           "PINT     ", "CWM      "}) {
+    const bool interfaces = name[0] == 'W' || name[0] == 'P';
+    s += std::string(" ") + name + " 3   3   5  " + (interfaces ? "3" : "2") + " XYZ " + stamp +
+         "\n";
+  }
+  return s;
+}
+
+const std::regex kClosing(
+    " Elapsed  CPU  Time \\(sec\\): usr, tot = {0,7}[0-9]+\\.[0-9]{5} {0,7}[0-9]+\\.[0-9]{5}\n"
+    " Normal Termination  -- \n\n$");
+
+struct FrameLoop : ::testing::Test {
+  TempDir dir;
+  std::string history = (dir / "history.nc").string();
+
+  ChildResult run(const std::vector<std::string>& args) {
+    return run_program(environment("TEVANOR_BIN"), args, dir.path());
+  }
+  void make(const HistoryCdlOptions& o) { ASSERT_TRUE(write_history_file(history, o)); }
+};
+
+}  // namespace
+
+TEST_F(FrameLoop, TwoFramesWithoutThreeDimensionalProducts) {
+  make({});
+  const auto r = run(tevanor_arguments(history));
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  const std::string head = "\n Reading " + history + "\n\n";
+  ASSERT_EQ(r.out.substr(0, head.size()), head);
+  EXPECT_NE(r.out.find(info_lines_2d(kStamp0)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(info_lines_2d(kStamp1)), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(" FIS "), std::string::npos);
+  EXPECT_EQ(r.out.find(" u10 "), std::string::npos);
+  EXPECT_TRUE(std::regex_search(r.out, kClosing)) << r.out;
+}
+
+TEST_F(FrameLoop, ThreeDimensionalSwitchReadsAll24Fields) {
+  make({.frames = 1, .double_mslp = true});  // MSLP stored in double precision
+  auto args = tevanor_arguments(history);
+  set_argument(args, 27, "1");  // rereduce_mslp: a three-dimensional step, no product file
+  const auto r = run(args);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find(info_lines_3d(kStamp0)), std::string::npos) << r.out;
+}
+
+TEST_F(FrameLoop, FileWithoutFrames) {
+  make({.frames = 0});
+  const auto r = run(tevanor_arguments(history));
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 12), "\n Reading " + history.substr(0, 2));
+  EXPECT_EQ(r.out.find("XY"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(r.out, kClosing)) << r.out;
+}
+
+TEST_F(FrameLoop, HistoryFileThatCannotBeOpened) {
+  const std::string missing = (dir / "missing.nc").string();
+  const auto r = run(tevanor_arguments(missing));
+  EXPECT_EQ(r.exit_status, 1);
+  const std::string field = missing + std::string(240 - missing.size(), ' ');
+  const std::string tail = " Error opening\n " + field + "\n  Status =         -1021\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  EXPECT_NE(r.out.find("\n Reading " + missing + "\n"), std::string::npos);
+  EXPECT_EQ(r.err.substr(r.err.size() - 5), "STOP\n");
+}
+
+TEST_F(FrameLoop, RefusedFieldReadStopsWithTheTwoErrorLines) {
+  // T is stored with three spatial dimensions but claims the order "XY":
+  // its information is given, the read of two dimensions is refused.
+  make({.frames = 1, .t_memory_order = "XY "});
+  auto args = tevanor_arguments(history);
+  set_argument(args, 27, "1");
+  const auto r = run(args);
+  EXPECT_EQ(r.exit_status, 1);
+  const std::string tail =
+      " Error in reading data:\n"
+      " ndim, end_index(1:3) =           2           3           5           1\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  EXPECT_EQ(r.err.substr(r.err.size() - 5), "STOP\n");
+}
+
+TEST_F(FrameLoop, VariableWhoseInformationIsRefusedIsSkipped) {
+  // U10's FieldType says double while it is stored as float.
+  make({.frames = 1, .bad_field_type = true});
+  const auto r = run(tevanor_arguments(history));
+  EXPECT_EQ(r.out.find(" U10 "), std::string::npos);
+  EXPECT_NE(r.out.find(" V10 "), std::string::npos);
+}
+
+TEST_F(FrameLoop, MissingDomainAttributeStops) {
+  make({.frames = 1, .omit_domain_dx = true});
+  const auto r = run(tevanor_arguments(history));
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find("\"DX\""), std::string::npos) << r.err;
+}
