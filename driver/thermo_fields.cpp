@@ -89,8 +89,8 @@ void negate(Field2& field) {
 }
 
 void flip_flux_signs(const SuppliedFields& supplied, AGridFields& f) {
-  if (supplied.tw) negate(f.tw);
-  if (supplied.qw) negate(f.qw);
+  if (supplied.has(kTWBS)) negate(f.tw);
+  if (supplied.has(kQWBS)) negate(f.qw);
 }
 
 // Column water and condensate (mm) and mid-layer heights (m), level by

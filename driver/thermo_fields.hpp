@@ -11,25 +11,18 @@
 
 #include "agrid_fields.hpp"
 #include "array.hpp"
+#include "history_reader.hpp"
 #include "run_settings.hpp"
 
 namespace tevanor {
 
-// The history fields of the current frame that the derived step changes in
-// place in a way that must not be repeated on values kept from an earlier
-// frame. The frame loop sets a flag when it read the field in this frame:
-// tw for "TWBS", qw for "QWBS".
-struct SuppliedFields {
-  bool tw = false;
-  bool qw = false;
-};
-
 // Completes the field set of one frame. Does nothing unless
 // any_3d_product is on. Reads ps, THS, qs, sm, zs, pp, tt, qq, cw and the
-// frame's layer depths dp (mb); writes ts, ssq, sst (undefined off the sea),
-// tw and qw (sign flipped to upward positive where supplied says the frame
-// read them), qqh, cwh (mm), gh (m), p0 (when rereduce_mslp is on), td, rh
-// and qt.
+// frame's layer depths dp (mb); writes ts, ssq, sst (undefined off the
+// sea), tw and qw, qqh, cwh (mm), gh (m), p0 (when rereduce_mslp is on),
+// td, rh and qt. tw and qw turn upward positive, each only when supplied
+// says this frame read it ("TWBS", "QWBS"): a flux kept from an earlier
+// frame has been turned already.
 void derive_thermodynamic_fields(const RunConfig& config, const GridSizes& sizes,
                                  const Field3& dp, const SuppliedFields& supplied,
                                  AGridFields& fields);

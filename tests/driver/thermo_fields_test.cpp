@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "field_set_fixture.hpp"
@@ -178,6 +179,12 @@ TEST(EquivalentPotentialTemperature, DryAirGivesPotentialTemperature) {
 
 namespace {
 
+SuppliedFields supplying(std::initializer_list<HistoryField> read) {
+  SuppliedFields supplied;
+  for (HistoryField field : read) supplied.by_index[static_cast<std::size_t>(field)] = true;
+  return supplied;
+}
+
 // A column of three layers (interfaces 1000, 900, 800, 600 mb) at every
 // point, over terrain 100 m high.
 void fill_sample_column(AGridFields& f, Field3& dp) {
@@ -230,8 +237,8 @@ TEST(DeriveThermodynamicFields, ColumnWaterHeightsAndSurfaceTemperature) {
 TEST(DeriveThermodynamicFields, NothingWithoutThreeDimensionalProduct) {
   AGridFields f = make_field_set(1, 1, 3, 7.0f);
   Field3 dp(1, 1, 3, 100.0f);
-  derive_thermodynamic_fields(make_config(false, false), make_sizes(1, 1, 3), dp, {true, true},
-                              f);
+  derive_thermodynamic_fields(make_config(false, false), make_sizes(1, 1, 3), dp,
+                              supplying({kTWBS, kQWBS}), f);
   EXPECT_EQ(f.tw(1, 1), 7.0f);
   EXPECT_EQ(f.ts(1, 1), 7.0f);
   EXPECT_EQ(f.gh(1, 1, 1), 7.0f);
@@ -250,7 +257,7 @@ TEST(DeriveThermodynamicFields, SeaOnlyFieldsAndFluxSignsOfSuppliedFields) {
   }
   const RunConfig config = make_config(true, false);
   const GridSizes sizes = make_sizes(3, 1, 3);
-  derive_thermodynamic_fields(config, sizes, dp, {true, true}, f);
+  derive_thermodynamic_fields(config, sizes, dp, supplying({kTWBS, kQWBS}), f);
   EXPECT_EQ(f.sst(1, 1), 301.0f);
   EXPECT_EQ(f.ssq(1, 1), 0.012f);
   for (int i = 2; i <= 3; ++i) {  // a mask of 0.5 is not sea
@@ -266,7 +273,7 @@ TEST(DeriveThermodynamicFields, SeaOnlyFieldsAndFluxSignsOfSuppliedFields) {
   EXPECT_EQ(f.tw(1, 1), 20.0f);
   EXPECT_EQ(f.qw(1, 1), 150.0f);
   f.tw(1, 1) = -30.0f;
-  derive_thermodynamic_fields(config, sizes, dp, {.tw = true, .qw = false}, f);
+  derive_thermodynamic_fields(config, sizes, dp, supplying({kTWBS}), f);
   EXPECT_EQ(f.tw(1, 1), 30.0f);
   EXPECT_EQ(f.qw(1, 1), 150.0f);
 }
