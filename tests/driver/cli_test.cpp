@@ -12,10 +12,9 @@ using namespace tevanor::test;
 namespace {
 
 // Exit status of a run whose 29 arguments are good but whose history file
-// does not exist. The program ends after opening its output files for now;
-// once the history file is read this becomes the failing stop (1) after the
-// "Error opening" lines.
-constexpr int kExitWithoutHistoryFile = 0;
+// does not exist: the failing stop after the "Error opening" lines, once the
+// output files are open.
+constexpr int kExitWithoutHistoryFile = 1;
 
 constexpr int kExitDiagnostic = 127;
 
