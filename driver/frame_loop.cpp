@@ -7,6 +7,8 @@
 #include "message_streams.hpp"
 #include "qmx_io.hpp"
 #include "qmx_status.hpp"
+#include "surface_layer.hpp"
+#include "thermo_fields.hpp"
 #include "stop.hpp"
 
 namespace tevanor {
@@ -31,7 +33,12 @@ void process_frame(RunContext& run, RunState& state) {
   read_history_frame(state.handle, config, state.sizes, state.domain, state.frame,
                      state.fields, state.work);
   build_grid_geometry(state.sizes, state.domain, state.frame, state.geometry);
-  // Derived fields, the storm and the products follow here in frame order.
+  // Each step checks its own switches.
+  reduce_initial_wind10(config, state.frame, state.fields);
+  derive_thermodynamic_fields(config, state.sizes, state.work.dp, state.work.supplied,
+                              state.fields);
+  diagnose_surface_layer(config, state.sizes, state.frame, state.fields);
+  // The storm and the products follow here in frame order.
 }
 
 [[noreturn]] void end_run(RunContext& run, RunState& state) {
@@ -66,6 +73,7 @@ void run_history_frames(RunContext& run) {
   state.handle = open_history_file(run.config.settings);
   read_domain_attributes(state.handle, run.config, state.sizes, state.domain);
   allocate_agrid_field_set(state.sizes, state.fields, state.work);
+  initialise_uncomputed_members(run.config, state.fields);
 
   std::int32_t status = 0;
   ext_ncd_get_next_time(state.handle, state.frame.date_str, status);
