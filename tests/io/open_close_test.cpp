@@ -69,6 +69,7 @@ TEST_F(OpenCloseTest, AFailedOpenNeverClosesAnotherHandlesFile) {
   const std::string file = make_file("model.nc", model_cdl());
   const std::int32_t first = open_read(file);
   const std::int32_t second = open_read(file);
+  const std::int32_t second_id = handle_table[second - 1].nc_id;
   std::int32_t status = -1;
   ext_ncd_ioclose(second, status);
   // The freed slot is taken by an open that fails at the library open...
@@ -77,6 +78,7 @@ TEST_F(OpenCloseTest, AFailedOpenNeverClosesAnotherHandlesFile) {
   EXPECT_EQ(failed, second);
   // ...and the library may hand its old id to the next file.
   const std::int32_t third = open_read(file);
+  ASSERT_EQ(handle_table[third - 1].nc_id, second_id);  // the case worth guarding
   ext_ncd_ioclose(failed, status);
   EXPECT_EQ(status, STATUS_OK);
   for (std::int32_t handle : {first, third}) {
