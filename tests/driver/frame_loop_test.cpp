@@ -108,7 +108,7 @@ TEST_F(FrameLoop, RefusedFieldReadStopsWithTheTwoErrorLines) {
   EXPECT_EQ(r.exit_status, 1);
   const std::string tail =
       " Error in reading data:\n"
-      " ndim, end_index(1:3) =           2           3           5           1\n";
+      " ndim, end_index(1:3) =            2            3            5            1\n";
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
   EXPECT_EQ(r.err.substr(r.err.size() - 5), "STOP\n");
