@@ -1,0 +1,191 @@
+#include "level_product.hpp"
+
+#include <string>
+
+#include "interp_kernels.hpp"
+#include "plane_record.hpp"
+#include "stop.hpp"
+#include "undefined_value.hpp"
+
+namespace tevanor {
+
+namespace {
+
+// The single-precision value of one third, multiplied into the spacings of
+// the refined grid.
+constexpr float kOneThird = 0.33333334f;
+
+bool clamped_stack_plane(int plane) {
+  for (int p : kNonNegativeStackPlanes)
+    if (p == plane) return true;
+  return false;
+}
+
+DescriptorContent descriptor_content(const LevelProductSpec& spec, const RunConfig& config,
+                                     const HorizontalAxes& axes, std::string_view title,
+                                     const std::vector<VariableLine>& stack, bool standard) {
+  DescriptorContent c;
+  c.data_file = spec.data_file;
+  c.title = title;
+  c.pdef = axes.pdef;
+  c.x = axes.x;
+  c.y = axes.y;
+  c.z = spec.z_axis;
+  c.tdef_count = config.settings.tdef_count;
+  c.vector_pairs = standard;
+  c.variables = stack;
+  for (const auto& field : spec.fields)
+    c.variables.push_back(VariableLine{
+        std::string(field.name), spec.z_axis.count,
+        std::string(standard ? field.standard_description : field.rotated_description)});
+  return c;
+}
+
+[[noreturn]] void refuse_shape(const LevelProductSpec& spec, std::string_view name,
+                               std::string_view shape) {
+  fail_run("tevanor: cannot write " + std::string(spec.data_file) + ": field " +
+           std::string(name) + " is " + std::string(shape));
+}
+
+std::string shape_text(int nx, int ny, int nz) {
+  return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
+}
+
+// Every array the frame writes has the shape its descriptors declare.
+void check_shapes(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
+                  const std::vector<VariableLine>& stack_lines, const GridSizes& sizes) {
+  if (sizes.nx < 1 || sizes.ny < 1)
+    fail_run("tevanor: cannot write " + std::string(spec.data_file) + ": the A-grid is " +
+             std::to_string(sizes.nx) + " x " + std::to_string(sizes.ny) + " points");
+  if (stack_lines.size() != stack.size())
+    fail_run("tevanor: cannot write " + std::string(spec.data_file) +
+             ": the surface stack has " + std::to_string(stack_lines.size()) + " lines");
+  for (std::size_t p = 0; p < stack.size(); ++p) {
+    const Field2* plane = stack[p];
+    if (plane == nullptr || plane->nx() != sizes.nx || plane->ny() != sizes.ny)
+      refuse_shape(spec, stack_lines[p].name,
+                   plane ? shape_text(plane->nx(), plane->ny(), 1) : "missing");
+  }
+  const int levels = spec.z_axis.count;
+  auto check = [&](std::string_view name, const Field3* f) {
+    if (f == nullptr || f->nx() != sizes.nx || f->ny() != sizes.ny || f->nz() != levels)
+      refuse_shape(spec, name, f ? shape_text(f->nx(), f->ny(), f->nz()) : "missing");
+  };
+  for (const auto& field : spec.fields) {
+    check(field.name, field.field);
+    if (field.clamp == LevelClamp::DewPoint) check("tt", spec.temperature);
+  }
+}
+
+// The A-grid arrays as they are.
+void write_plain_records(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
+                         const GridSizes& sizes, OutputFile& data) {
+  for (const Field2* plane : stack) append_plane_record(data, plane->span(), sizes.nx, sizes.ny);
+  for (const auto& field : spec.fields)
+    for (int k = 1; k <= field.field->nz(); ++k)
+      append_plane_record(data, field.field->level(k), sizes.nx, sizes.ny);
+}
+
+// Refined and clamped planes, one at a time through a reused buffer; the
+// dew point's clamp refines the temperature of the same level beside it.
+class RefinedWriter {
+ public:
+  RefinedWriter(const GridSizes& sizes, const ProductGrid& grid, OutputFile& data)
+      : sizes_(sizes),
+        grid_(grid),
+        data_(data),
+        plane_(static_cast<std::size_t>(grid.nx) * grid.ny),
+        reference_() {}
+
+  void stack_plane(const Field2& source, int plane) {
+    refine(source.span(), plane_);
+    if (clamped_stack_plane(plane)) clamp_non_negative(plane_);
+    append_plane_record(data_, plane_, grid_.nx, grid_.ny);
+  }
+
+  void level_plane(const LevelFieldSpec& field, const Field3* temperature, int k) {
+    refine(field.field->level(k), plane_);
+    switch (field.clamp) {
+      case LevelClamp::None:
+        break;
+      case LevelClamp::NonNegative:
+        clamp_non_negative(plane_);
+        break;
+      case LevelClamp::RelativeHumidity:
+        clamp_relative_humidity(plane_, kUndefinedValue);
+        break;
+      case LevelClamp::DewPoint:
+        reference_.resize(plane_.size());
+        refine(temperature->level(k), reference_);
+        clamp_dew_point(plane_, reference_);
+        break;
+    }
+    append_plane_record(data_, plane_, grid_.nx, grid_.ny);
+  }
+
+ private:
+  void refine(std::span<const float> source, std::vector<float>& target) {
+    refine_grid3x(source, target, kUndefinedValue, grid_.nx, grid_.ny, sizes_.nx, sizes_.ny, 1);
+  }
+
+  const GridSizes& sizes_;
+  const ProductGrid& grid_;
+  OutputFile& data_;
+  std::vector<float> plane_;
+  std::vector<float> reference_;
+};
+
+void write_refined_records(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
+                           const GridSizes& sizes, const ProductGrid& grid, OutputFile& data) {
+  RefinedWriter writer(sizes, grid, data);
+  for (std::size_t p = 0; p < stack.size(); ++p)
+    writer.stack_plane(*stack[p], static_cast<int>(p) + 1);
+  for (const auto& field : spec.fields)
+    for (int k = 1; k <= field.field->nz(); ++k) writer.level_plane(field, spec.temperature, k);
+}
+
+}  // namespace
+
+SurfaceStackPlanes surface_stack_planes(const AGridFields& f, const GridGeometry& g) {
+  return {&g.xx,  &g.yy,  &f.zs,  &f.sm, &f.z0m, &f.z0t, &f.uf,  &f.prc,
+          &f.cwh, &f.qqh, &f.ps,  &f.p0, &f.tw,  &f.qw,  &f.ts,  &f.qs,
+          &f.sst, &f.ssq, &f.t10, &f.q10, &f.u10, &f.v10};
+}
+
+ProductGrid level_product_grid(const GridSizes& sizes, const DomainAttributes& domain,
+                               bool refine_levels) {
+  if (!refine_levels) return ProductGrid{sizes.nx, sizes.ny, domain.dx, domain.dy};
+  return ProductGrid{3 * sizes.nx - 2, 3 * sizes.ny - 2, domain.dx * kOneThird,
+                     domain.dy * kOneThird};
+}
+
+void write_level_product(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
+                         const RunConfig& config, const GridSizes& sizes,
+                         const DomainAttributes& domain, LevelProductFiles files) {
+  const bool refine = config.switches.refine_levels;
+  check_shapes(spec, stack, spec.rotated_stack, sizes);
+  check_shapes(spec, stack, spec.standard_stack, sizes);
+  const ProductGrid grid = level_product_grid(sizes, domain, refine);
+  const DescriptorContent rotated =
+      descriptor_content(spec, config, rotated_axes(grid), spec.rotated_title,
+                         spec.rotated_stack, false);
+  const DescriptorContent standard = descriptor_content(
+      spec, config,
+      standard_axes(grid, domain.cen_lon, domain.cen_lat, config.settings.aspect_ratio),
+      spec.standard_title, spec.standard_stack, true);
+  check_descriptor(rotated, files.rotated.name());
+  check_descriptor(standard, files.standard.name());
+
+  if (refine)
+    write_refined_records(spec, stack, sizes, grid, files.data);
+  else
+    write_plain_records(spec, stack, sizes, files.data);
+
+  write_descriptor(files.rotated, rotated);
+  write_descriptor(files.standard, standard);
+  files.data.close();
+  files.rotated.close();
+  files.standard.close();
+}
+
+}  // namespace tevanor

@@ -1,0 +1,39 @@
+// Vertical interpolation of ten A-grid fields from the model mid-layers to
+// the 39 pressures of the pressure level table, column by column and
+// linearly in pressure. Nothing is extrapolated: a target pressure above
+// the lowest mid-layer's pressure, or at or below the top mid-layer's, stays
+// undefined in all ten fields.
+#pragma once
+
+#include <array>
+
+#include "agrid_fields.hpp"
+
+namespace tevanor {
+
+inline constexpr int kPressureLevelCount = 39;
+
+// hPa, level 1 first: 1000 to 100 every 25, then 75 and 55; strictly
+// decreasing.
+inline constexpr std::array<float, kPressureLevelCount> kPressureLevels = {
+    1000.0f, 975.0f, 950.0f, 925.0f, 900.0f, 875.0f, 850.0f, 825.0f, 800.0f, 775.0f,
+    750.0f,  725.0f, 700.0f, 675.0f, 650.0f, 625.0f, 600.0f, 575.0f, 550.0f, 525.0f,
+    500.0f,  475.0f, 450.0f, 425.0f, 400.0f, 375.0f, 350.0f, 325.0f, 300.0f, 275.0f,
+    250.0f,  225.0f, 200.0f, 175.0f, 150.0f, 125.0f, 100.0f, 75.0f,  55.0f};
+
+// The ten pressure-level fields, nx x ny x 39, in the order the pressure
+// product writes them. Made per frame by interpolate_to_pressure_levels and
+// released by the pressure-level product when it has written them.
+struct PressureLevelFields {
+  Field3 uu, vv, ww, tt, td, qt, gh, qq, cw, rh;
+};
+
+// Fills every field of `out` (resized to nx x ny x 39, every element the
+// undefined value first) from the A-grid's pp and the ten source members.
+// Mid-layer pressure is taken to decrease with the layer index, as the
+// model gives it; a column that does not (or holds a NaN) still ends its
+// bracket search within the column. The A-grid field set is not changed.
+void interpolate_to_pressure_levels(const GridSizes& sizes, const AGridFields& fields,
+                                    PressureLevelFields& out);
+
+}  // namespace tevanor
