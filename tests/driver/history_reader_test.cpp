@@ -13,7 +13,7 @@ TEST(FieldInfoLine, LayoutOfTheFormat) {
             " PINT      3 216 433 43 XYZ 2026-08-01_00:00:00");
   const std::int32_t big[] = {1000, 5, 100};
   EXPECT_EQ(field_info_line("MSLP               ", 2, big, "XY ", date),
-            " MSLP      2 ***   5 ** XY  2026-08-01_00:00:00");
+            " MSLP      2 ***   5 **  XY 2026-08-01_00:00:00");
   const std::int32_t one[] = {1, 1, 1};
   EXPECT_EQ(field_info_line("XTIME              ", 1, one, "Z  ", date),
             " XTIME     1   1   1  1   Z 2026-08-01_00:00:00");
