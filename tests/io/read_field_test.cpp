@@ -243,6 +243,12 @@ TEST_F(ReadFieldTest, FileStates) {
   EXPECT_EQ(messages(),
             line("Warning READ WRITE ONLY FILE in qmx_io, line" + blanks_then(9, "2656")));
   EXPECT_FALSE(record.first_operation);
+  clear_messages();
+  record.first_operation = true;
+  record.file_state = FILE_CLOSED;
+  EXPECT_EQ(read("T2", field.data(), TYPE_REAL, "XY", whole({3, 2})), STATUS_FILE_NOT_OPENED);
+  EXPECT_EQ(messages(), line("Warning FILE NOT OPENED in qmx_io, line" + blanks_then(9, "2645")));
+  EXPECT_FALSE(record.first_operation);
   record.file_state = FILE_UPDATING;
   EXPECT_EQ(read("T2", field.data(), TYPE_REAL, "XY", whole({3, 2})), STATUS_OK);
   EXPECT_EQ(field[5], t2_value(1, 3, 2));
