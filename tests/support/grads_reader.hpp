@@ -70,10 +70,19 @@ inline std::string find_program(const std::string& name) {
   return {};
 }
 
-// One value read by GrADS: variable at grid indices x, y, z, t (1-based).
+// One value read by GrADS: variable at grid indices x, y, z, t (1-based),
+// or, when lev is given, at that level of the descriptor's z axis.
 struct GradsQuery {
+  GradsQuery(std::string variable_, int x_, int y_, int z_, int t_)
+      : variable(std::move(variable_)), x(x_), y(y_), z(z_), t(t_) {}
+  static GradsQuery at_level(std::string variable, int x, int y, double lev, int t) {
+    GradsQuery q(std::move(variable), x, y, 1, t);
+    q.lev = lev;
+    return q;
+  }
   std::string variable;
   int x = 1, y = 1, z = 1, t = 1;
+  std::optional<double> lev;
 };
 
 // The values GrADS displays for the queries after opening `descriptor` in
@@ -87,14 +96,22 @@ inline std::vector<std::optional<double>> grads_values(const std::filesystem::pa
   script << "'open " << descriptor << "'\n";
   for (std::size_t q = 0; q < queries.size(); ++q) {
     const auto& g = queries[q];
-    script << "'set x " << g.x << "'\n'set y " << g.y << "'\n'set z " << g.z << "'\n'set t "
-           << g.t << "'\n'd " << g.variable << "'\n"
-           << "line = sublin(result, 1)\n"
-           << "if (subwrd(line, 1) = 'Result' & subwrd(line, 2) = 'value')\n"
-           << "  say 'QUERY " << q << " ' subwrd(line, 4)\n"
-           << "else\n"
-           << "  say 'QUERY " << q << " none'\n"
-           << "endif\n";
+    script << "'set x " << g.x << "'\n'set y " << g.y << "'\n";
+    if (g.lev)
+      script << "'set lev " << *g.lev << "'\n";
+    else
+      script << "'set z " << g.z << "'\n";
+    script << "'set t " << g.t << "'\n'd " << g.variable << "'\n"
+           << "found = 'none'\n"
+           << "n = 1\n"
+           << "while (n <= 20)\n"
+           << "  line = sublin(result, n)\n"
+           << "  if (subwrd(line, 1) = 'Result' & subwrd(line, 2) = 'value')\n"
+           << "    found = subwrd(line, 4)\n"
+           << "  endif\n"
+           << "  n = n + 1\n"
+           << "endwhile\n"
+           << "say 'QUERY " << q << " ' found\n";
   }
   script << "'quit'\n";
   write_file(dir / "query.gs", script.str());

@@ -1,0 +1,113 @@
+// A small frame for the level-product tests: every member of the surface
+// field stack and every level field filled with a value that names its
+// field, point, level and frame, the files of a product in a temporary
+// directory, and the settings a level product reads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "agrid_fields.hpp"
+#include "grid_geometry.hpp"
+#include "level_product.hpp"
+#include "output_file.hpp"
+#include "run_program.hpp"
+#include "run_settings.hpp"
+
+namespace tevanor::test {
+
+inline constexpr int kNx = 7, kNy = 5, kNz = 3;
+inline constexpr float kUndef = 1.0e25f;
+
+// Stack plane p (1..22): p * 100 + 10 j + i; level field f (1..11 in the
+// sigma record order): f * 1000 + 100 k + 10 j + i; each plus 0.5 per frame.
+inline float stack_value(int p, int i, int j, int frame) {
+  return static_cast<float>(p * 100 + 10 * j + i) + 0.5f * static_cast<float>(frame);
+}
+inline float level_value(int f, int i, int j, int k, int frame) {
+  return static_cast<float>(f * 1000 + 100 * k + 10 * j + i) + 0.5f * static_cast<float>(frame);
+}
+
+struct LevelFrame {
+  GridSizes sizes;
+  DomainAttributes domain;
+  RunConfig config;
+  AGridFields fields;
+  GridGeometry geometry;
+
+  std::vector<Field2*> stack() {
+    return {&geometry.xx, &geometry.yy, &fields.zs,  &fields.sm,  &fields.z0m, &fields.z0t,
+            &fields.uf,   &fields.prc,  &fields.cwh, &fields.qqh, &fields.ps,  &fields.p0,
+            &fields.tw,   &fields.qw,   &fields.ts,  &fields.qs,  &fields.sst, &fields.ssq,
+            &fields.t10,  &fields.q10,  &fields.u10, &fields.v10};
+  }
+  std::vector<Field3*> sigma_levels() {
+    return {&fields.uu, &fields.vv, &fields.ww, &fields.tt, &fields.td, &fields.qt,
+            &fields.gh, &fields.pp, &fields.qq, &fields.cw, &fields.rh};
+  }
+
+  explicit LevelFrame(bool refine, int frame = 0) {
+    sizes.nx = kNx;
+    sizes.ny = kNy;
+    sizes.nz = kNz;
+    domain.cen_lat = 20.0f;
+    domain.cen_lon = -60.0f;
+    domain.dx = 0.5f;
+    domain.dy = 0.4f;
+    config.settings.tdef_count = 3;
+    config.settings.aspect_ratio = 0.8f;
+    config.settings.accumulate_precip = 1;
+    config.switches.accumulate_precip = true;
+    config.switches.coarse_domain = true;
+    config.switches.refine_levels = refine;
+    for (Field2* f : stack()) f->resize(kNx, kNy);
+    for (Field3* f : sigma_levels()) f->resize(kNx, kNy, kNz);
+    fill(frame);
+  }
+
+  void fill(int frame) {
+    int p = 1;
+    for (Field2* f : stack()) {
+      for (int j = 1; j <= kNy; ++j)
+        for (int i = 1; i <= kNx; ++i) (*f)(i, j) = stack_value(p, i, j, frame);
+      ++p;
+    }
+    int n = 1;
+    for (Field3* f : sigma_levels()) {
+      for (int k = 1; k <= kNz; ++k)
+        for (int j = 1; j <= kNy; ++j)
+          for (int i = 1; i <= kNx; ++i) (*f)(i, j, k) = level_value(n, i, j, k, frame);
+      ++n;
+    }
+  }
+};
+
+// The three files of a product in a directory, opened as the output file
+// set opens them; open() again before every later frame.
+struct ProductFiles {
+  OutputFile data, rotated, standard;
+  ProductFiles(const TempDir& dir, const std::string& data_name, const std::string& rot_name,
+               const std::string& std_name)
+      : data((dir / data_name).string(), FileKind::AppendedRecords),
+        rotated((dir / rot_name).string(), FileKind::Descriptor),
+        standard((dir / std_name).string(), FileKind::Descriptor) {
+    open();
+  }
+  void open() {
+    data.open();
+    rotated.open();
+    standard.open();
+  }
+  LevelProductFiles files() { return {data, rotated, standard}; }
+};
+
+// The lines of a text file, without their line ends.
+inline std::vector<std::string> file_lines(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream text(read_file(file));
+  std::string line;
+  while (std::getline(text, line)) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace tevanor::test
