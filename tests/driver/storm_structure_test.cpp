@@ -63,8 +63,8 @@ std::function<void(double, double, float&, float&)> vortex(std::function<double(
 // Rankine vortex of 40 m/s at 60 km.
 double rankine(double r) { return r <= 60000 ? 40.0 * r / 60000 : 40.0 * 60000 / r; }
 
-// 61 x 61 points 0.1 degrees apart: 26 points of room about the centre,
-// so the vmax circle has 26 points and 156 rings fit.
+// 61 x 61 points 0.1 degrees apart: 27 points of room about the centre
+// (31, 31), so the vmax circle has 27 points and 162 rings fit.
 TEST_F(StormStructureTest, MaximumWindAndItsRadius) {
   struct Case {
     const char* name;
@@ -76,7 +76,7 @@ TEST_F(StormStructureTest, MaximumWindAndItsRadius) {
   const Case cases[] = {
       {"single point", 3, 0, 0, 0, 3, false},
       {"tie goes to the farther point", 3, 0, 0, 5, 5, true},
-      {"strongest at the circle edge", 26, 0, 0, 0, -1, false},
+      {"strongest at the circle edge", 27, 0, 0, 0, -1, false},
   };
   for (const Case& c : cases) {
     StormTestGrid g(61, 61, 0.1f);

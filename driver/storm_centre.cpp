@@ -1,0 +1,332 @@
+#include "storm_centre.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "fixed_format.hpp"
+#include "free_format.hpp"
+#include "free_input.hpp"
+#include "output_file.hpp"
+#include "stop.hpp"
+
+namespace tevanor {
+
+namespace {
+
+// Search radii in rotated degrees, tried in this order.
+constexpr float kSearchRadii[] = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f};
+constexpr int kMaxPasses = 11;
+// Radius of the minimum-pressure circle about the first guess, degrees.
+constexpr float kPminRadius = 2.0f;
+
+// First-guess move: the mean wind over a box that a storm moving at 5 m/s
+// could have crossed since the last fix, plus 3 degrees.
+constexpr float kSecondsPerMinute = 60.0f;
+constexpr float kGuessSpeed = 5.0f;                 // m/s
+constexpr float kDegreesPerMetre = 8.9928053e-6f;  // 111.2 km per degree
+constexpr float kGuessMargin = 3.0f;               // degrees
+
+// Centroid threshold: a fraction of the pressure span in the circle.
+constexpr float kThresholdFraction = 0.1f;
+constexpr float kSpanCap = 8.0f;    // mb
+constexpr float kSpanFloor = 0.1f;  // mb
+
+// A well-defined centre lies this far inside the usable window, degrees.
+constexpr float kWellInside = 1.5f;
+
+// Grid offsets are limited to this magnitude before rounding so that a
+// position far off the grid (or a degenerate spacing) cannot overflow the
+// integer arithmetic; the results are limited to the window afterwards.
+constexpr float kOffsetLimit = 1.0e8f;
+
+std::int32_t grid_nint(float value) {
+  if (std::isnan(value)) return 0;
+  return nint(std::clamp(value, -kOffsetLimit, kOffsetLimit));
+}
+
+std::int32_t grid_trunc(float value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<std::int32_t>(std::clamp(value, -kOffsetLimit, kOffsetLimit));
+}
+
+// A rectangle of A-grid points, both ends included.
+struct Box {
+  int i_lo, i_hi, j_lo, j_hi;
+};
+
+// The box of half-sizes (ni, nj) about (ic, jc), cut to the usable window.
+// A box that lies wholly outside the window shrinks to the window's edge
+// column or row, so no point outside the window is ever read.
+Box window_box(int ic, int jc, int ni, int nj, const UsableWindow& w) {
+  Box b;
+  b.i_lo = std::min(std::max(ic - ni, w.first_i), w.last_i);
+  b.i_hi = std::max(b.i_lo, std::min(ic + ni, w.last_i));
+  b.j_lo = std::min(std::max(jc - nj, w.first_j), w.last_j);
+  b.j_hi = std::max(b.j_lo, std::min(jc + nj, w.last_j));
+  return b;
+}
+
+// The points of a box within r rotated degrees of its centre (no cosine
+// factor on the longitude distance).
+struct SearchCircle {
+  Box box;
+  int ic, jc;
+  float dx, dy, r2;
+
+  bool contains(int i, int j) const {
+    const float di = static_cast<float>(i - ic) * dx;
+    const float dj = static_cast<float>(j - jc) * dy;
+    return di * di + dj * dj <= r2;
+  }
+};
+
+SearchCircle search_circle(int ic, int jc, float r, const DomainAttributes& domain,
+                           const UsableWindow& w) {
+  const int ni = grid_trunc(r / domain.dx) + 1;
+  const int nj = grid_trunc(r / domain.dy) + 1;
+  return {window_box(ic, jc, ni, nj, w), ic, jc, domain.dx, domain.dy, r * r};
+}
+
+// Minimum of p0 over the circle, starting from its centre's value.
+float circle_minimum(const Field2& p0, const SearchCircle& c) {
+  float pmin = p0(c.ic, c.jc);
+  for (int j = c.box.j_lo; j <= c.box.j_hi; ++j)
+    for (int i = c.box.i_lo; i <= c.box.i_hi; ++i)
+      if (c.contains(i, j)) pmin = std::min(pmin, p0(i, j));
+  return pmin;
+}
+
+float circle_maximum(const Field2& p0, const SearchCircle& c) {
+  float pmax = p0(c.ic, c.jc);
+  for (int j = c.box.j_lo; j <= c.box.j_hi; ++j)
+    for (int i = c.box.i_lo; i <= c.box.i_hi; ++i)
+      if (c.contains(i, j)) pmax = std::max(pmax, p0(i, j));
+  return pmax;
+}
+
+// The centre as it moves through the passes and radii.
+struct Centre {
+  int i = 0, j = 0;
+  float lon = 0.0f, lat = 0.0f;
+  float pmin = 0.0f;
+  int passes = 0;
+};
+
+// One centroid pass about (c.i, c.j). Returns false when the circle holds
+// no weight (a flat pressure field); c then keeps its position.
+bool centroid_pass(const Field2& p0, const GridGeometry& geometry, const SearchCircle& circle,
+                   Centre& c) {
+  const float pmax = circle_maximum(p0, circle);
+  c.pmin = circle_minimum(p0, circle);
+  const float dp = pmax - c.pmin;
+  const float f = kThresholdFraction * std::max(std::min(dp, kSpanCap), kSpanFloor);
+  const float pthr = std::min(f * dp, kSpanCap) + c.pmin;
+
+  float sw = 0.0f, swi = 0.0f, swj = 0.0f, swx = 0.0f, swy = 0.0f;
+  const Box& b = circle.box;
+  for (int j = b.j_lo; j <= b.j_hi; ++j) {
+    for (int i = b.i_lo; i <= b.i_hi; ++i) {
+      if (!circle.contains(i, j)) continue;
+      const float w = std::max(pthr - p0(i, j), 0.0f);
+      sw = sw + w;
+      swi = swi + w * static_cast<float>(i);
+      swj = swj + w * static_cast<float>(j);
+      swx = swx + w * geometry.xx(i, j);
+      swy = swy + w * geometry.yy(i, j);
+    }
+  }
+  if (sw == 0.0f) return false;
+  // The weighted mean of the box's indices lies in the box; the limits only
+  // guard against non-finite pressures.
+  c.i = std::clamp(grid_nint(swi / sw), b.i_lo, b.i_hi);
+  c.lon = swx / sw;
+  c.j = std::clamp(grid_nint(swj / sw), b.j_lo, b.j_hi);
+  c.lat = swy / sw;
+  return true;
+}
+
+// Up to kMaxPasses centroid passes of radius r from c; c.passes counts the
+// passes that moved the centre.
+void centroid_passes(const Field2& p0, const GridGeometry& geometry, float r,
+                     const DomainAttributes& domain, const UsableWindow& w, Centre& c) {
+  c.passes = 0;
+  for (int pass = 1; pass <= kMaxPasses; ++pass) {
+    const int ic = c.i, jc = c.j;
+    const SearchCircle circle = search_circle(ic, jc, r, domain, w);
+    if (!centroid_pass(p0, geometry, circle, c)) return;
+    if (c.i == ic && c.j == jc) return;
+    ++c.passes;
+  }
+}
+
+std::int32_t squared_distance(int i, int j, int gi, int gj) {
+  return (j - gj) * (j - gj) + (i - gi) * (i - gi);
+}
+
+// The first guess after the initial time: the previous centre moved with
+// the mean 10 m wind over the elapsed time, limited to the usable window.
+void move_first_guess(float elapsed_s, const GridSizes& sizes, const DomainAttributes& domain,
+                      const AGridFields& fields, const GridGeometry& geometry,
+                      const UsableWindow& w, StormFix& fix) {
+  const float rb = elapsed_s * kGuessSpeed * kDegreesPerMetre + kGuessMargin;
+  const int mi = grid_nint(rb / domain.dx);
+  const int mj = grid_nint(rb / domain.dy);
+  const Box b = window_box(fix.storm_i, fix.storm_j, mi, mj, w);
+  float su = 0.0f, sv = 0.0f;
+  for (int j = b.j_lo; j <= b.j_hi; ++j) {
+    for (int i = b.i_lo; i <= b.i_hi; ++i) {
+      su = su + fields.u10(i, j);
+      sv = sv + fields.v10(i, j);
+    }
+  }
+  const int n = (b.j_hi - b.j_lo + 1) * (b.i_hi - b.i_lo + 1);
+  const float ubar = su / static_cast<float>(n);
+  const float vbar = sv / static_cast<float>(n);
+
+  // The row spacing of the unmoved row: keep that row inside the grid.
+  fix.storm_j = std::clamp(fix.storm_j, 1, sizes.ny);
+  const int moved_i = fix.storm_i + grid_nint(ubar * elapsed_s / geometry.row_dx_m(fix.storm_j));
+  fix.storm_i = std::max(std::min(moved_i, w.last_i), w.first_i);
+  const int moved_j = fix.storm_j + grid_nint(vbar * elapsed_s / geometry.dy_m);
+  fix.storm_j = std::max(std::min(moved_j, w.last_j), w.first_j);
+
+  fix.storm_lon = geometry.xx(fix.storm_i, fix.storm_j);
+  fix.storm_lat = geometry.yy(fix.storm_i, fix.storm_j);
+}
+
+// The five radii in turn, the centre carried from one to the next; the
+// result kept is the first radius's, replaced by a later one only when that
+// one ends strictly closer to the first guess (gi, gj).
+void search_radii(int gi, int gj, const DomainAttributes& domain, const AGridFields& fields,
+                  const GridGeometry& geometry, const UsableWindow& w, StormFix& fix) {
+  Centre c;
+  c.i = fix.storm_i;
+  c.j = fix.storm_j;
+  c.lon = fix.storm_lon;
+  c.lat = fix.storm_lat;
+  c.pmin = fix.pmin;
+  Centre kept;
+  float kept_radius = 0.0f;
+  bool first = true;
+  for (const float r : kSearchRadii) {
+    centroid_passes(fields.p0, geometry, r, domain, w, c);
+    if (first || squared_distance(c.i, c.j, gi, gj) < squared_distance(kept.i, kept.j, gi, gj)) {
+      kept = c;
+      kept_radius = r;
+      first = false;
+    }
+  }
+  fix.storm_i = kept.i;
+  fix.storm_j = kept.j;
+  fix.storm_lon = kept.lon;
+  fix.storm_lat = kept.lat;
+  fix.pmin = kept.pmin;
+  fix.pass_count = kept.passes;
+  fix.search_radius = kept_radius;
+}
+
+// The centre lies at least kWellInside degrees inside the usable window.
+bool well_inside_window(const StormFix& fix, const GridSizes& sizes,
+                        const DomainAttributes& domain) {
+  const int ic = (sizes.nx + 1) / 2;
+  const int jc = (sizes.ny + 1) / 2;
+  return std::abs(fix.storm_i - ic) + grid_nint(kWellInside / domain.dx) <=
+             (sizes.nx - kWindowMargin) - ic &&
+         std::abs(fix.storm_j - jc) + grid_nint(kWellInside / domain.dy) <=
+             (sizes.ny - kWindowMargin) - jc;
+}
+
+[[noreturn]] void fail_storm_center(const std::string& path, const std::string& reason) {
+  fail_run("tevanor: file \"" + path + "\": " + reason);
+}
+
+}  // namespace
+
+StormCenterRecord read_storm_center(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail_storm_center(path, std::string("cannot open: ") + std::strerror(errno));
+  std::string text;
+  char block[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      fail_storm_center(path, std::string("cannot read: ") + std::strerror(err));
+    }
+    text.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+
+  StormCenterRecord record;
+  FreeInputReader reader(text);
+  if (!reader.real(record.lat) || !reader.real(record.lon) || !reader.real(record.xtime))
+    fail_storm_center(path,
+                      "expected three numbers: latitude, longitude and forecast minutes");
+  return record;
+}
+
+void write_storm_center(const std::string& path, const StormCenterRecord& record) {
+  OutputFile file(path, FileKind::RewrittenText);
+  file.open();
+  for (const std::string& line :
+       FreeFormat().real(record.lat).real(record.lon).real(record.xtime).records())
+    file.write_line(line);
+  file.close();
+}
+
+void locate_storm_centre(const StormCenterRecord& previous, const GridSizes& sizes,
+                         const DomainAttributes& domain, const FrameScalars& frame,
+                         const AGridFields& fields, const GridGeometry& geometry,
+                         StormFix& fix) {
+  const UsableWindow w = usable_window(sizes);
+  if (w.first_i > w.last_i || w.first_j > w.last_j)
+    stop_run("tevanor: the A-grid of " + std::to_string(sizes.nx) + " x " +
+                 std::to_string(sizes.ny) +
+                 " points is too small for the storm centre search (at least 7 x 7)",
+             kStopFailed);
+
+  // The previous position on the grid.
+  fix.storm_lat = previous.lat;
+  fix.storm_lon = previous.lon;
+  float lon = previous.lon, lat = previous.lat, rlon_c = 0.0f, rlat_c = 0.0f;
+  convert_latlon(kEarthToRotated, lon, lat, rlon_c, rlat_c, domain.cen_lon, domain.cen_lat);
+  fix.storm_i = grid_nint((rlon_c - geometry.rlon(1, 1)) / domain.dx) + 1;
+  fix.storm_j = grid_nint((rlat_c - geometry.rlat(1, 1)) / domain.dy) + 1;
+
+  const bool after_initial = frame.xtime > 0.0f;
+  if (after_initial) {
+    const float elapsed_s = (frame.xtime - previous.xtime) * kSecondsPerMinute;
+    move_first_guess(elapsed_s, sizes, domain, fields, geometry, w, fix);
+  } else {
+    // The fields are read at and about the fix: keep it in the window.
+    fix.storm_i = std::clamp(fix.storm_i, w.first_i, w.last_i);
+    fix.storm_j = std::clamp(fix.storm_j, w.first_j, w.last_j);
+  }
+
+  const int gi = fix.storm_i, gj = fix.storm_j;
+  fix.pmin = circle_minimum(fields.p0, search_circle(gi, gj, kPminRadius, domain, w));
+
+  if (after_initial) search_radii(gi, gj, domain, fields, geometry, w, fix);
+
+  fix.well_defined = well_inside_window(fix, sizes, domain);
+}
+
+void search_storm_centre(const GridSizes& sizes, const DomainAttributes& domain,
+                         const FrameScalars& frame, const AGridFields& fields,
+                         const GridGeometry& geometry, StormFix& fix, const std::string& path) {
+  const StormCenterRecord previous = read_storm_center(path);
+  locate_storm_centre(previous, sizes, domain, frame, fields, geometry, fix);
+  write_storm_center(path, {fix.storm_lat, fix.storm_lon, frame.xtime});
+}
+
+}  // namespace tevanor

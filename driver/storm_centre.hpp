@@ -1,0 +1,74 @@
+// Storm centre search: locates the tropical cyclone on the A-grid in every
+// frame, starting from the position that the previous frame (or run) left
+// in the text file "storm_center", and rewrites that file with the new fix.
+//
+// At the initial time (XTIME <= 0) the file's position is the fix. After it
+// the position is first moved with the mean 10 m wind over the elapsed time
+// and then refined by pressure-weighted centroids over five search radii;
+// of the five results the one closest to the moved first guess is kept.
+//
+// Every box the search reads is kept inside the usable window (a margin of
+// 3 points on every side). A position from the file that maps outside the
+// grid is clamped: at the initial time the centre is limited to the usable
+// window (the file's longitude and latitude stay the fix's), after it the
+// row is limited to the grid before the move, whose result is limited to
+// the window in any case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "agrid_fields.hpp"
+#include "grid_geometry.hpp"
+#include "storm_fix.hpp"
+
+namespace tevanor {
+
+inline constexpr std::string_view kStormCenterFile = "storm_center";
+
+// Points between the grid's edge and the usable window on every side.
+inline constexpr int kWindowMargin = 3;
+
+// The usable window: A-grid columns first_i..last_i, rows first_j..last_j.
+struct UsableWindow {
+  int first_i, last_i, first_j, last_j;
+};
+
+inline UsableWindow usable_window(const GridSizes& sizes) {
+  return {kWindowMargin + 1, sizes.nx - kWindowMargin, kWindowMargin + 1,
+          sizes.ny - kWindowMargin};
+}
+
+// The contents of "storm_center": the fix of the frame that wrote it.
+struct StormCenterRecord {
+  float lat = 0.0f;    // degrees north
+  float lon = 0.0f;    // degrees east
+  float xtime = 0.0f;  // forecast minutes
+};
+
+// Reads the first three values of the file by the free-format input rules.
+// A file that cannot be read, or whose first three values are not numbers,
+// ends the run with a diagnostic (exit status 127).
+StormCenterRecord read_storm_center(const std::string& path);
+
+// Replaces the file's content by one free-format record of the three
+// values; a failed write or close ends the run (exit status 127).
+void write_storm_center(const std::string& path, const StormCenterRecord& record);
+
+// The search proper, from the previous fix `previous` (no file access):
+// sets storm_i, storm_j, storm_lon, storm_lat, pmin, the window part of
+// well_defined and, after the initial time, search_radius and pass_count.
+// A grid without a usable window stops the run (exit status 1).
+void locate_storm_centre(const StormCenterRecord& previous, const GridSizes& sizes,
+                         const DomainAttributes& domain, const FrameScalars& frame,
+                         const AGridFields& fields, const GridGeometry& geometry,
+                         StormFix& fix);
+
+// One frame's step: read_storm_center, locate_storm_centre, then
+// write_storm_center with the new fix and the frame's XTIME.
+void search_storm_centre(const GridSizes& sizes, const DomainAttributes& domain,
+                         const FrameScalars& frame, const AGridFields& fields,
+                         const GridGeometry& geometry, StormFix& fix,
+                         const std::string& path = std::string(kStormCenterFile));
+
+}  // namespace tevanor

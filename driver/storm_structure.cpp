@@ -1,0 +1,324 @@
+#include "storm_structure.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fixed_format.hpp"
+
+namespace tevanor {
+
+namespace {
+
+constexpr int kMargin = 3;  // points between the grid's edge and the usable window
+
+constexpr float kRingSpacing = 1852.0f;   // metres, one nautical mile
+constexpr int kMaxRings = 900;            // nint(1666800 / 1852)
+constexpr int kAzimuths = 360;
+constexpr int kTangentialRingLimit = 2 * kMaxRings / 3;  // rings of the mean-wind scan
+constexpr float kVmaxRadiusCap = 9.0f;    // degrees
+constexpr float kKnotsPerMs = 1.9438445f;
+constexpr float kNmPerKm = 0.5399568f;
+constexpr float kNmPerMetre = 0.00053995679f;
+constexpr float kKmPerMetre = 0.001f;
+constexpr float kWellDefinedVt = 4.0f;    // m/s
+constexpr float kClosedRatio = 1.75f;
+constexpr float kClosedRatioInitial = 2.25f;
+constexpr float kRotationSwitch = 0.70710677f;
+constexpr double kPi = 3.1415927410125732;  // pi rounded to single precision
+
+// Pressures are truncated to whole mb within this magnitude, so that an
+// undefined value cannot overflow the isobar arithmetic.
+constexpr float kPressureLimit = 1.0e8f;
+
+std::int32_t trunc_pressure(float p) {
+  if (std::isnan(p)) return 0;
+  return static_cast<std::int32_t>(std::clamp(p, -kPressureLimit, kPressureLimit));
+}
+
+// The three fields of the polar analysis grid, azimuth k = 0..360 by ring
+// m = 0..nr, rings fastest.
+class PolarGrid {
+ public:
+  explicit PolarGrid(int nr)
+      : rings_(nr + 1), p_(size()), s_(size()), vt_(size()) {}
+
+  int nr() const { return rings_ - 1; }
+  float& p(int k, int m) { return p_[at(k, m)]; }
+  float& s(int k, int m) { return s_[at(k, m)]; }
+  float& vt(int k, int m) { return vt_[at(k, m)]; }
+  float p(int k, int m) const { return p_[at(k, m)]; }
+  float s(int k, int m) const { return s_[at(k, m)]; }
+  float vt(int k, int m) const { return vt_[at(k, m)]; }
+
+ private:
+  std::size_t size() const { return static_cast<std::size_t>(kAzimuths + 1) * rings_; }
+  std::size_t at(int k, int m) const {
+    assert(k >= 0 && k <= kAzimuths && m >= 0 && m < rings_);
+    return static_cast<std::size_t>(k) * rings_ + m;
+  }
+
+  int rings_;
+  std::vector<float> p_, s_, vt_;
+};
+
+// Room between the centre and the nearer window edge, in points.
+int room_x(const GridSizes& sizes, int ic) {
+  return std::min((sizes.nx - kMargin) - ic, ic - (kMargin + 1));
+}
+int room_y(const GridSizes& sizes, int jc) {
+  return std::min((sizes.ny - kMargin) - jc, jc - (kMargin + 1));
+}
+
+// Strongest 10 m wind within the largest circle that fits in the window
+// (at most 9 degrees); a tie goes to the farther point.
+void find_max_wind(const GridSizes& sizes, const DomainAttributes& domain,
+                   const AGridFields& fields, const GridGeometry& geometry, StormFix& fix) {
+  const int ic = fix.storm_i, jc = fix.storm_j;
+  const float ry = static_cast<float>(room_y(sizes, jc)) * domain.dy;
+  const float rx = static_cast<float>(room_x(sizes, ic)) * domain.dx;
+  const float r = std::min(std::min(rx, ry), kVmaxRadiusCap);
+  const int ni = nint(r / domain.dx);
+  const int nj = nint(r / domain.dy);
+  const float r2 = r * r;
+  const float dxc_centre = geometry.row_dx_m(jc);
+
+  float best = 0.0f, kept = 0.0f;
+  for (int j = jc - nj; j <= jc + nj; ++j) {
+    const float dj = static_cast<float>(j - jc) * domain.dy;
+    const float dxc = 0.5f * (dxc_centre + geometry.row_dx_m(j));
+    const float yj = static_cast<float>(j - jc) * geometry.dy_m;
+    for (int i = ic - ni; i <= ic + ni; ++i) {
+      const float di = static_cast<float>(i - ic) * domain.dx;
+      if (!(dj * dj + di * di <= r2)) continue;
+      const float u = fields.u10(i, j), v = fields.v10(i, j);
+      const float s2 = v * v + u * u;
+      if (s2 < best) continue;
+      const float xi = static_cast<float>(i - ic) * dxc;
+      const float d2 = xi * xi + yj * yj;
+      if (s2 > best) {
+        best = s2;
+        kept = d2;
+      } else {
+        kept = std::max(kept, d2);
+      }
+    }
+  }
+
+  fix.vmax = std::sqrt(best);
+  const float rmw_m = std::sqrt(kept);
+  fix.rmw = rmw_m * kKmPerMetre;
+  if (nint(rmw_m / dxc_centre) >= ni) fix.rmw = 0.0f;
+  fix.pmin_mb = nint(fix.pmin);
+  fix.vmax_kt = nint(fix.vmax * kKnotsPerMs);
+  fix.rmw_nm = nint(fix.rmw * kNmPerKm);
+}
+
+// Whole rings of one nautical mile between the centre and the nearer
+// window edge, at most kMaxRings.
+int ring_count(const GridSizes& sizes, const GridGeometry& geometry, int ic, int jc) {
+  const int ny_rings =
+      static_cast<int>(static_cast<float>(room_y(sizes, jc)) * geometry.dy_m / kRingSpacing);
+  const int nx_rings = static_cast<int>(static_cast<float>(room_x(sizes, ic)) *
+                                        geometry.row_dx_m(jc) / kRingSpacing);
+  return std::max(std::min(std::min(kMaxRings, ny_rings), nx_rings), 0);
+}
+
+// Angle from earth east to grid east at the centre.
+float rotation_angle(float c, float s) {
+  const float sigma = s >= 0.0f ? 1.0f : -1.0f;
+  if (c > kRotationSwitch) return std::asin(s);
+  if (c < -kRotationSwitch)
+    return static_cast<float>(static_cast<double>(sigma) * kPi - std::asin(static_cast<double>(s)));
+  return sigma * std::acos(c);
+}
+
+// Lower grid index and fraction of a sample at offset `offset` (points)
+// from `centre`. Rounding of the ring geometry can reach a little past the
+// usable window; the index is kept where both neighbours are grid points.
+void sample_index(float offset, int centre, int n, int& lower, float& fraction) {
+  int base = static_cast<int>(offset);
+  if (offset < 0.0f) base = base - 1;
+  fraction = offset - static_cast<float>(base);
+  lower = std::clamp(base + centre, 1, n - 1);
+}
+
+float bilinear(const Field2& f, int i0, int j0, float fx, float fy) {
+  const int i1 = i0 + 1, j1 = j0 + 1;
+  return fx * (fy * f(i1, j1) + (1.0f - fy) * f(i1, j0)) +
+         (1.0f - fx) * (fy * f(i0, j1) + (1.0f - fy) * f(i0, j0));
+}
+
+// Samples azimuths 1..360 and rings 1..nr, then completes azimuth 0 and
+// ring 0.
+void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
+                       const GridGeometry& geometry, int ic, int jc, PolarGrid& grid) {
+  const int nr = grid.nr();
+  const float alpha = rotation_angle(geometry.cosa(ic, jc), geometry.sina(ic, jc));
+  const float dtheta = static_cast<float>(2.0 * kPi / kAzimuths);
+  const float dxc = geometry.row_dx_m(jc);
+
+  for (int k = 1; k <= kAzimuths; ++k) {
+    const float theta = static_cast<float>(k) * dtheta - alpha;
+    const float st = std::sin(theta), ct = std::cos(theta);
+    for (int m = 1; m <= nr; ++m) {
+      const float fm = static_cast<float>(m);
+      const float y = fm * st * kRingSpacing / geometry.dy_m;
+      int j0;
+      float fy;
+      sample_index(y, jc, sizes.ny, j0, fy);
+      const float dxs = 0.5f * ((1.0f - fy) * geometry.row_dx_m(j0) + dxc +
+                                fy * geometry.row_dx_m(j0 + 1));
+      const float x = fm * ct * kRingSpacing / dxs;
+      int i0;
+      float fx;
+      sample_index(x, ic, sizes.nx, i0, fx);
+
+      const float p = bilinear(fields.p0, i0, j0, fx, fy);
+      const float u = bilinear(fields.u10, i0, j0, fx, fy);
+      const float v = bilinear(fields.v10, i0, j0, fx, fy);
+      grid.p(k, m) = p;
+      grid.s(k, m) = std::sqrt(v * v + u * u) * kKnotsPerMs;
+      grid.vt(k, m) = v * ct - u * st;
+    }
+  }
+
+  for (int m = 0; m <= nr; ++m) grid.p(0, m) = grid.p(kAzimuths, m);
+  for (int k = 0; k <= kAzimuths; ++k) grid.p(k, 0) = fields.p0(ic, jc);
+  for (int m = 0; m <= nr; ++m) grid.s(0, m) = grid.s(kAzimuths, m);
+  const float u = fields.u10(ic, jc), v = fields.v10(ic, jc);
+  const float centre_speed = std::sqrt(v * v + u * u) * kKnotsPerMs;
+  for (int k = 0; k <= kAzimuths; ++k) grid.s(k, 0) = centre_speed;
+  for (int m = 0; m <= nr; ++m) grid.vt(0, m) = grid.vt(kAzimuths, m);
+  for (int k = 0; k <= kAzimuths; ++k) grid.vt(k, 0) = 0.0f;
+}
+
+// Ring of the peak azimuthal-mean tangential wind within rings 1..limit
+// (a later ring wins a tie); completes well_defined.
+void find_peak_tangential_wind(const PolarGrid& grid, int limit, StormFix& fix) {
+  float best = 0.0f;
+  int best_ring = 0;
+  for (int m = 1; m <= limit; ++m) {
+    float sum = 0.0f;
+    for (int k = 1; k <= kAzimuths; ++k) sum = sum + grid.vt(k, m);
+    const float mean = sum / static_cast<float>(kAzimuths);
+    if (mean >= best) {
+      best = mean;
+      best_ring = m;
+    }
+  }
+  fix.rvt = static_cast<float>(best_ring) * kRingSpacing * kKmPerMetre;
+  if (best_ring == limit) fix.rvt = 0.0f;
+  fix.well_defined = fix.well_defined && best >= kWellDefinedVt;
+}
+
+// Largest over azimuths first_k..last_k of the last ring in 0..limit whose
+// wind reaches `threshold` kt; 0 when that is the ring limit itself.
+int quarter_radius(const PolarGrid& grid, int first_k, int last_k, int limit, float threshold) {
+  int radius = 0;
+  for (int k = first_k; k <= last_k; ++k) {
+    int last = 0;
+    for (int m = limit; m >= 0; --m) {
+      if (grid.s(k, m) >= threshold) {
+        last = m;
+        break;
+      }
+    }
+    radius = std::max(radius, last);
+  }
+  return radius == limit ? 0 : radius;
+}
+
+std::int32_t rings_to_nm(int rings) {
+  return nint(static_cast<float>(rings) * kRingSpacing * kNmPerMetre);
+}
+
+void find_wind_radii(const PolarGrid& grid, int limit, StormFix& fix) {
+  struct QuarterSpan {
+    Quarter quarter;
+    int first_k, last_k;
+  };
+  constexpr QuarterSpan kSpans[] = {
+      {kQuarterNE, 0, kAzimuths / 4},
+      {kQuarterNW, kAzimuths / 4, kAzimuths / 2},
+      {kQuarterSW, kAzimuths / 2, 3 * kAzimuths / 4},
+      {kQuarterSE, 3 * kAzimuths / 4, kAzimuths},
+  };
+  for (const QuarterSpan& span : kSpans) {
+    for (std::size_t t = 0; t < kWindThresholdsKt.size(); ++t) {
+      const float threshold = static_cast<float>(kWindThresholdsKt[t]);
+      fix.wind_radii[t][span.quarter] =
+          rings_to_nm(quarter_radius(grid, span.first_k, span.last_k, limit, threshold));
+    }
+  }
+}
+
+// The highest whole-mb isobar that every azimuth crosses within the rings
+// and whose crossing rings differ by at most the ratio limit. Only when the
+// full kMaxRings fit in the window.
+void find_outermost_closed_isobar(const PolarGrid& grid, float xtime, StormFix& fix) {
+  fix.poci = kDefaultPoci;
+  fix.roci = 0;
+  const int nr = grid.nr();
+  if (nr != kMaxRings) return;
+
+  const std::int32_t p_first = trunc_pressure(grid.p(0, 0)) + 1;
+  std::int32_t p_last = kDefaultPoci;
+  for (int k = 1; k <= kAzimuths; ++k) {
+    float highest = grid.p(k, 0);
+    for (int m = 1; m <= nr; ++m) highest = std::max(highest, grid.p(k, m));
+    p_last = std::min(p_last, trunc_pressure(highest));
+  }
+  p_last = std::max(p_last, p_first);
+  const float ratio = xtime == 0.0f ? kClosedRatioInitial : kClosedRatio;
+
+  // The first ring reaching an isobar never moves inwards as the isobar
+  // rises, so each azimuth's search continues where the last one ended;
+  // once an azimuth has no crossing, no higher isobar has one either.
+  std::vector<int> crossing(kAzimuths + 1, 1);
+  std::int32_t roci_rings = 0;
+  for (std::int32_t p = p_first; p <= p_last; ++p) {
+    const float isobar = static_cast<float>(p);
+    int rmax = 0, rmin = nr + 1;
+    for (int k = 1; k <= kAzimuths; ++k) {
+      int& m = crossing[k];
+      while (m <= nr && !(grid.p(k, m) >= isobar)) ++m;
+      if (m > nr) {
+        fix.roci = rings_to_nm(roci_rings);
+        return;
+      }
+      rmax = std::max(rmax, m);
+      rmin = std::min(rmin, m);
+    }
+    if (static_cast<float>(rmax) <= static_cast<float>(rmin) * ratio) {
+      fix.poci = p;
+      roci_rings = rmax;
+    }
+  }
+  fix.roci = rings_to_nm(roci_rings);
+}
+
+}  // namespace
+
+void analyse_storm_structure(const GridSizes& sizes, const DomainAttributes& domain,
+                             const FrameScalars& frame, const AGridFields& fields,
+                             const GridGeometry& geometry, StormFix& fix) {
+  const int ic = fix.storm_i, jc = fix.storm_j;
+  assert(ic >= kMargin + 1 && ic <= sizes.nx - kMargin);
+  assert(jc >= kMargin + 1 && jc <= sizes.ny - kMargin);
+
+  find_max_wind(sizes, domain, fields, geometry, fix);
+
+  PolarGrid grid(ring_count(sizes, geometry, ic, jc));
+  sample_polar_grid(sizes, fields, geometry, ic, jc, grid);
+
+  const int limit = std::min(kTangentialRingLimit, grid.nr());
+  find_peak_tangential_wind(grid, limit, fix);
+  find_wind_radii(grid, limit, fix);
+  find_outermost_closed_isobar(grid, frame.xtime, fix);
+}
+
+}  // namespace tevanor
