@@ -1,0 +1,309 @@
+#include "pressure_level_product.hpp"
+
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <cmath>
+#include <functional>
+
+#include "grads_reader.hpp"
+#include "interp_kernels.hpp"
+#include "sigma_product_fixture.hpp"
+
+using namespace tevanor;
+using test::kNx;
+using test::kNy;
+using test::kUndef;
+using test::stack_value;
+
+namespace {
+
+const std::string kBlank(54, ' ');
+constexpr int kLevels = 39;
+constexpr int kPerFrame = 22 + 10 * kLevels;  // 412
+
+// Pressure-level field numbers, in record order.
+enum { kUU = 1, kVV, kWW, kTT, kTD, kQT, kGH, kQQ, kCW, kRH };
+
+// Field f (1..10) at level k: f * 10000 + 100 k + 10 j + i, plus 0.5 per frame.
+float pressure_value(int f, int i, int j, int k, int frame) {
+  return static_cast<float>(f * 10000 + 100 * k + 10 * j + i) + 0.5f * static_cast<float>(frame);
+}
+
+std::vector<Field3*> members(PressureLevelFields& p) {
+  return {&p.uu, &p.vv, &p.ww, &p.tt, &p.td, &p.qt, &p.gh, &p.qq, &p.cw, &p.rh};
+}
+
+PressureLevelFields pattern_levels(int frame) {
+  PressureLevelFields p;
+  int f = 1;
+  for (Field3* m : members(p)) {
+    m->resize(kNx, kNy, kLevels);
+    for (int k = 1; k <= kLevels; ++k)
+      for (int j = 1; j <= kNy; ++j)
+        for (int i = 1; i <= kNx; ++i) (*m)(i, j, k) = pressure_value(f, i, j, k, frame);
+    ++f;
+  }
+  return p;
+}
+
+using Adjust = std::function<void(test::LevelFrame&, PressureLevelFields&, int frame)>;
+
+void write_frames(const test::TempDir& dir, bool refine, int frames, int tdef_count,
+                  const Adjust& adjust = {}) {
+  test::ProductFiles files(dir, "press_lev.dat", "press_rot.ctl", "press_std.ctl");
+  for (int frame = 0; frame < frames; ++frame) {
+    test::LevelFrame f(refine, frame);
+    f.config.settings.tdef_count = tdef_count;
+    PressureLevelFields levels = pattern_levels(frame);
+    if (adjust) adjust(f, levels, frame);
+    if (frame > 0) files.open();
+    write_pressure_level_product(f.config, f.sizes, f.domain, f.fields, f.geometry, levels,
+                                 files.files());
+    for (Field3* m : members(levels)) EXPECT_TRUE(m->empty()) << "pressure-level fields released";
+  }
+}
+
+const std::vector<std::string> kLevelList = {
+    " ZDEF     39   LEVELS",
+    "    1000.000        975.0000        950.0000        925.0000     ",
+    "    900.0000        875.0000        850.0000        825.0000     ",
+    "    800.0000        775.0000        750.0000        725.0000     ",
+    "    700.0000        675.0000        650.0000        625.0000     ",
+    "    600.0000        575.0000        550.0000        525.0000     ",
+    "    500.0000        475.0000        450.0000        425.0000     ",
+    "    400.0000        375.0000        350.0000        325.0000     ",
+    "    300.0000        275.0000        250.0000        225.0000     ",
+    "    200.0000        175.0000        150.0000        125.0000     ",
+    "    100.0000        75.00000        55.00000    ",
+};
+
+const std::vector<std::string> kRotatedStack = {
+    " xx        0   0    Earth longitude (deg)             ",
+    " yy        0   0    Earth latitude  (deg)             ",
+    " zs        0   0    Earth topography (m)              ",
+    " sm        0   0    Sea mask (0/1: land/sea)          ",
+    " z0m       0   0    momentum roughness height (m)     ",
+    " z0t       0   0    thermal  roughness height (m)     ",
+    " uf        0   0    friction velocity  (m/s)          ",
+    " prc       0   0    accumulated precipitation (mm)    ",
+    " cwh       0   0    column water condensate (mm)      ",
+    " qqh       0   0    column precipitable water (mm)    ",
+    " ps        0   0    surface air pressure (mb)         ",
+    " p0        0   0    mean-sea-level pressure (mb)      ",
+    " tw        0   0    sensible heat flux (W/m^2)        ",
+    " qw        0   0    latent   heat flux (W/m^2)        ",
+    " ts        0   0    surface air temperature (K)       ",
+    " qs        0   0    surface specific humidity (kg/kg) ",
+    " sst       0   0    sea-surface temperature (K)       ",
+    " ssq       0   0    sea-sfc specific humidity (kg/kg) ",
+    " t10       0   0    10m air temperature (K)           ",
+    " q10       0   0    10m specific humidity (kg/kg)     ",
+    " u10       0   0    10m rotated x-wind (m/s)          ",
+    " v10       0   0    10m rotated y-wind (m/s)          ",
+};
+
+const std::vector<std::string> kRotatedLevels = {
+    " uu       39   0    rotated x-wind (m/s)              ",
+    " vv       39   0    rotated y-wind (m/s)              ",
+    " ww       39   0    vertical  wind (m/s)              ",
+    " tt       39   0    air temperature (K)               ",
+    " td       39   0    dewpoint temperature (K)          ",
+    " qt       39   0    equiv. pot. temperature (K)       ",
+    " gh       39   0    geopotential height (m)           ",
+    " qq       39   0    specific humidity (kg/kg)         ",
+    " cw       39   0    total condensate  (kg/kg)         ",
+    " rh       39   0    relative humidity (%)             ",
+};
+
+std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+void expect_grads_values(const test::TempDir& dir, const std::string& descriptor,
+                         const std::vector<test::GradsQuery>& queries,
+                         const std::vector<std::optional<double>>& expected) {
+  std::string log;
+  const auto values = test::grads_values(dir.path(), descriptor, queries, &log);
+  for (std::size_t q = 0; q < queries.size(); ++q) {
+    ASSERT_EQ(values[q].has_value(), expected[q].has_value())
+        << descriptor << " query " << q << " " << queries[q].variable << "\n" << log;
+    if (expected[q]) {
+      EXPECT_NEAR(*values[q], *expected[q], 1e-5 * std::fabs(*expected[q]))
+          << descriptor << " query " << q << " " << queries[q].variable;
+    }
+  }
+}
+
+int level_of(float p) {
+  for (int l = 1; l <= kLevels; ++l)
+    if (kPressureLevels[l - 1] == p) return l;
+  return 0;
+}
+
+}  // namespace
+
+TEST(PressureLevelProduct, DescriptorsOfTheAGridLineByLine) {
+  test::TempDir dir;
+  write_frames(dir, false, 1, 3);
+  const std::vector<std::string> head = {
+      kBlank,
+      " DSET    press_lev.dat                                ",
+      " TITLE   Pressure-level data on rotated latlon grid   ",
+      " OPTIONS sequential big_endian                        ",
+      " UNDEF   0.10E+26",
+      kBlank,
+  };
+  const std::vector<std::string> tdef = {" TDEF      3   LINEAR   00:00Z01JAN0001  1yr", kBlank};
+  const std::vector<std::string> end = {" ENDVARS                                              ", kBlank};
+  const auto rotated = concat({head,
+                               {" XDEF      7   LINEAR   -1.50000    0.50000",
+                                " YDEF      5   LINEAR   -0.80000    0.40000"},
+                               kLevelList, tdef, {" VARS 32"}, kRotatedStack, kRotatedLevels, end});
+  const auto rotated_file = test::file_lines(dir / "press_rot.ctl");
+  EXPECT_EQ(rotated_file.size(), 56u);
+  EXPECT_EQ(rotated_file, rotated);
+
+  auto standard_head = head;
+  standard_head[2] = " TITLE   Pressure-level data on standard latlon grid  ";
+  auto standard_stack = kRotatedStack;
+  standard_stack[10] = " ps        0   0    surface air   pressure (mb)       ";
+  standard_stack[20] = " u10       0   0    10m zonal wind comp (m/s)         ";
+  standard_stack[21] = " v10       0   0    10m meridional wind (m/s)         ";
+  auto standard_levels = kRotatedLevels;
+  standard_levels[0] = " uu       39   0    zonal wind comp (m/s)             ";
+  standard_levels[1] = " vv       39   0    meridional wind (m/s)             ";
+  const auto standard = concat({standard_head,
+                                {" PDEF      7     5     ETA.U  -60.00000   20.00000    0.50000    0.40000",
+                                 " XDEF      7   LINEAR  -61.50000    0.50000",
+                                 " YDEF      7   LINEAR   18.80000    0.40000"},
+                                kLevelList, tdef,
+                                {" VECTORPAIRS   u10,v10  uu,vv                         ", " VARS 32"},
+                                standard_stack, standard_levels, end});
+  const auto standard_file = test::file_lines(dir / "press_std.ctl");
+  EXPECT_EQ(standard_file.size(), 58u);
+  EXPECT_EQ(standard_file, standard);
+}
+
+TEST(PressureLevelProduct, AGridRecordsOfTwoFrames) {
+  test::TempDir dir;
+  write_frames(dir, false, 2, 2);
+  const auto decoded = test::decode_records(dir / "press_lev.dat");
+  ASSERT_EQ(decoded.error, "");
+  ASSERT_EQ(decoded.records.size(), 2u * kPerFrame);
+  for (int frame = 0; frame < 2; ++frame) {
+    for (int r = 1; r <= kPerFrame; ++r) {
+      const auto& record = decoded.records[frame * kPerFrame + r - 1];
+      ASSERT_EQ(record.size(), static_cast<std::size_t>(kNx * kNy));
+      for (int j = 1; j <= kNy; ++j)
+        for (int i = 1; i <= kNx; ++i)
+          ASSERT_EQ(record[(j - 1) * kNx + i - 1],
+                    r <= 22 ? stack_value(r, i, j, frame)
+                            : pressure_value((r - 23) / kLevels + 1, i, j, (r - 23) % kLevels + 1, frame))
+              << "frame " << frame << " record " << r;
+    }
+  }
+}
+
+TEST(PressureLevelProduct, RefinedRecordsAreClampedAndKeepTheUndefinedValue) {
+  test::TempDir dir;
+  write_frames(dir, true, 1, 1, [](test::LevelFrame&, PressureLevelFields& p, int) {
+    for (int j = 1; j <= kNy; ++j)
+      for (int i = 1; i <= kNx; ++i) {
+        p.rh(i, j, 1) = i == 4 && j == 3 ? kUndef : 60.0f + 10.0f * i;  // up to 130
+        p.tt(i, j, 1) = i == 2 ? kUndef : 290.0f + i;
+        p.td(i, j, 1) = i == 2 ? kUndef : 289.0f + 2.0f * i;          // above tt from i = 2
+        p.qq(i, j, 1) = 0.001f * (j - 2);                              // negative in row 1
+      }
+  });
+  const auto decoded = test::decode_records(dir / "press_lev.dat");
+  ASSERT_EQ(decoded.error, "");
+  ASSERT_EQ(decoded.records.size(), static_cast<std::size_t>(kPerFrame));
+  const std::size_t points = (3 * kNx - 2) * (3 * kNy - 2);
+  for (const auto& record : decoded.records) ASSERT_EQ(record.size(), points);
+  auto level = [&](int field, int k) { return decoded.records[22 + (field - 1) * kLevels + k - 1]; };
+  const auto rh = level(kRH, 1), tt = level(kTT, 1), td = level(kTD, 1), qq = level(kQQ, 1);
+  const int nx3 = 3 * kNx - 2;
+  EXPECT_EQ(rh[(7 - 1) * nx3 + 10 - 1], kUndef);  // A-grid (4, 3) below the ground
+  int undefined = 0;
+  for (std::size_t n = 0; n < points; ++n) {
+    if (rh[n] == kUndef) {
+      ++undefined;
+    } else {
+      EXPECT_LE(rh[n], 100.0f);
+    }
+    EXPECT_EQ(td[n] == kUndef, tt[n] == kUndef);
+    EXPECT_LE(td[n], tt[n]);
+    EXPECT_GE(qq[n], 0.0f);
+  }
+  EXPECT_GT(undefined, 1);
+}
+
+TEST(PressureLevelProduct, GradsFindsEveryLevelOfTheTable) {
+  test::TempDir dir;
+  write_frames(dir, false, 2, 3);
+  using Q = test::GradsQuery;
+  // Level k of the table holds 100 k in the pattern: 55 hPa is level 39.
+  expect_grads_values(dir, "press_rot.ctl",
+                      {Q::at_level("tt", 3, 2, 1000, 1), Q::at_level("tt", 3, 2, 850, 1),
+                       Q::at_level("uu", 5, 4, 500, 2), Q::at_level("rh", 7, 5, 75, 2),
+                       Q::at_level("rh", 7, 5, 55, 2), Q("ps", 2, 3, 1, 2), Q("xx", 1, 1, 1, 3)},
+                      {pressure_value(kTT, 3, 2, 1, 0), pressure_value(kTT, 3, 2, 7, 0),
+                       pressure_value(kUU, 5, 4, 21, 1), pressure_value(kRH, 7, 5, 38, 1),
+                       pressure_value(kRH, 7, 5, 39, 1), stack_value(11, 2, 3, 1), std::nullopt});
+  expect_grads_values(dir, "press_std.ctl", {Q::at_level("tt", 4, 4, 500, 2)},
+                      {pressure_value(kTT, 4, 3, 21, 1)});
+}
+
+TEST(PressureLevelProduct, GradsReadsInterpolatedTemperatureAt850And500) {
+  for (bool refine : {false, true}) {
+    test::TempDir dir;
+    test::ProductFiles files(dir, "press_lev.dat", "press_rot.ctl", "press_std.ctl");
+    // Four layers from the surface (1005 + i hPa) to 110 hPa; temperature
+    // falling with height and varying across the grid.
+    test::LevelFrame f(refine);
+    f.sizes.nz = 4;
+    for (Field3* m : f.sigma_levels()) m->resize(kNx, kNy, 4);
+    const float layer[4] = {0.0f, 300.0f, 600.0f, 895.0f};
+    for (int k = 1; k <= 4; ++k)
+      for (int j = 1; j <= kNy; ++j)
+        for (int i = 1; i <= kNx; ++i) {
+          f.fields.pp(i, j, k) = 1005.0f + i - layer[k - 1];
+          f.fields.tt(i, j, k) = 300.0f - 20.0f * k + 0.5f * i + 0.25f * j;
+        }
+    PressureLevelFields levels;
+    interpolate_to_pressure_levels(f.sizes, f.fields, levels);
+    const PressureLevelFields kept = levels;
+    write_pressure_level_product(f.config, f.sizes, f.domain, f.fields, f.geometry, levels,
+                                 files.files());
+    const int p850 = level_of(850), p500 = level_of(500);
+    const int a = refine ? 3 : 1;  // target index of A-grid point i: a * (i - 1) + 1
+    using Q = test::GradsQuery;
+    expect_grads_values(dir, "press_rot.ctl",
+                        {Q::at_level("tt", a * 1 + 1, a * 3 + 1, 850, 1),
+                         Q::at_level("tt", a * 5 + 1, a * 0 + 1, 500, 1),
+                         Q::at_level("tt", a * 6 + 1, a * 4 + 1, 850, 1)},
+                        {kept.tt(2, 4, p850), kept.tt(6, 1, p500), kept.tt(7, 5, p850)});
+  }
+}
+
+TEST(PressureLevelProduct, CdoImportsTheRotatedDescriptorWithItsLevels) {
+  test::TempDir dir;
+  write_frames(dir, false, 2, 2);
+  const auto result = test::cdo_import(dir.path(), "press_rot.ctl", "press.nc");
+  ASSERT_EQ(result.exit_status, 0) << test::describe(result);
+  int nc = 0, lev = 0, tt = 0;
+  ASSERT_EQ(nc_open((dir / "press.nc").c_str(), NC_NOWRITE, &nc), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(nc, "lev", &lev), NC_NOERR);
+  std::vector<double> levels(kLevels);
+  ASSERT_EQ(nc_get_var_double(nc, lev, levels.data()), NC_NOERR);
+  for (int l = 0; l < kLevels; ++l) EXPECT_EQ(levels[l], kPressureLevels[l]);
+  ASSERT_EQ(nc_inq_varid(nc, "tt", &tt), NC_NOERR);
+  const std::size_t index[4] = {1, 38, 4, 6};  // frame 2, 55 hPa, row 5, column 7
+  float value = 0.0f;
+  ASSERT_EQ(nc_get_var1_float(nc, tt, index, &value), NC_NOERR);
+  EXPECT_EQ(value, pressure_value(kTT, 7, 5, 39, 1));
+  nc_close(nc);
+}
