@@ -151,6 +151,11 @@ ForecastTime forecast_time(float xtime) {
   return t;
 }
 
+StormTrackFiles storm_track_files(OutputFileSet& set) {
+  return {set.file(OutputFileId::FcstTrackMsg), set.file(OutputFileId::FcstTrackTxt),
+          set.file(OutputFileId::AtcfTrackMsg), set.file(OutputFileId::AtcfTrackTxt)};
+}
+
 void write_storm_records(const RunConfig& config, const GridSizes& sizes,
                          const DomainAttributes& domain, const FrameScalars& frame,
                          const GridGeometry& geometry, const StormFix& fix,

@@ -18,6 +18,7 @@
 #include "agrid_fields.hpp"
 #include "grid_geometry.hpp"
 #include "output_file.hpp"
+#include "output_file_set.hpp"
 #include "run_settings.hpp"
 #include "storm_fix.hpp"
 
@@ -38,6 +39,9 @@ struct StormTrackFiles {
   OutputFile& atcf_msg;  // "atcf_track.msg"
   OutputFile& atcf_txt;  // "atcf_track.txt"
 };
+
+// The four track files of the run's output file set.
+StormTrackFiles storm_track_files(OutputFileSet& set);
 
 // Prints the run summary, writes the four files and closes them. A failed
 // write or close ends the run (exit status 127).

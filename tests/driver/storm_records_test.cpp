@@ -264,3 +264,18 @@ TEST(ForecastTimeTest, RoundsMinutesHalfAwayFromZero) {
 
 }  // namespace
 }  // namespace tevanor
+
+namespace tevanor {
+namespace {
+
+TEST(StormTrackFilesTest, TakesTheFourTrackFilesOfTheSet) {
+  OutputFileSet set{RunSwitches{}};
+  const StormTrackFiles files = storm_track_files(set);
+  EXPECT_EQ(files.fcst_msg.name(), "fcst_track.msg");
+  EXPECT_EQ(files.fcst_txt.name(), "fcst_track.txt");
+  EXPECT_EQ(files.atcf_msg.name(), "atcf_track.msg");
+  EXPECT_EQ(files.atcf_txt.name(), "atcf_track.txt");
+}
+
+}  // namespace
+}  // namespace tevanor
