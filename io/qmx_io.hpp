@@ -28,6 +28,8 @@ namespace tevanor {
 
 // ---- Package set-up, inquiries and status texts ------------------------------
 
+// A second call marks every slot free without closing its file; the next
+// open of such a slot takes fresh tables (the earlier file stays open).
 void ext_ncd_ioinit(const std::string& Options, std::int32_t& Status);
 void ext_ncd_ioexit(std::int32_t& Status);
 void ext_ncd_inquiry(const std::string& Inquiry, std::string& Result, std::int32_t& Status);
@@ -39,6 +41,11 @@ void ext_ncd_warning_str(std::int32_t Code, std::string& Text, std::int32_t& Sta
 void ext_ncd_error_str(std::int32_t Code, std::string& Text, std::int32_t& Status);
 
 // ---- Opening and closing ---------------------------------------------------
+//
+// A file with more than 2000 data variables is refused at a read or update
+// open (STATUS_TOO_MANY_VARIABLES). A slot whose open failed stays taken;
+// ext_ncd_ioclose frees it (and closes the file if the library had opened
+// it).
 
 void ext_ncd_open_for_read(const std::string& FileName, std::int32_t Context,
                            std::int32_t IoContext, const std::string& Options,
@@ -82,7 +89,9 @@ void ext_ncd_get_var_info(std::int32_t DataHandle, const std::string& VarName, s
 // Reads the first section-length values of each stored dimension at the
 // frame named DateStr into the section SectionStart..SectionEnd of Field,
 // whose bounds are MemoryStart..MemoryEnd. A section outside the memory
-// bounds is refused (STATUS_DIMENSIONS_INCONSISTENT).
+// bounds is refused (STATUS_DIMENSIONS_INCONSISTENT). A stored scalar
+// ("ext_scalar", Time) read with the order "0" gives one value, at the
+// frame named DateStr.
 void ext_ncd_read_field(std::int32_t DataHandle, const std::string& DateStr,
                         const std::string& VarName, void* Field, std::int32_t FieldType,
                         std::int32_t Context, std::int32_t IoContext,
