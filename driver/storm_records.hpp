@@ -13,8 +13,6 @@
 
 #include <cstdint>
 
-#include <string>  // agrid_fields.hpp uses std::string
-
 #include "agrid_fields.hpp"
 #include "grid_geometry.hpp"
 #include "output_file.hpp"

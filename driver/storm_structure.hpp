@@ -9,8 +9,6 @@
 // at most 900.
 #pragma once
 
-#include <string>  // agrid_fields.hpp uses std::string
-
 #include "agrid_fields.hpp"
 #include "grid_geometry.hpp"
 #include "storm_fix.hpp"

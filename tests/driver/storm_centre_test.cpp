@@ -242,6 +242,14 @@ TEST_F(StormCentreTest, NegativeElapsedTimeStaysInTheWindow) {
   EXPECT_LE(fix.storm_i, kN - 3);
 }
 
+TEST(StormCentreGridTest, GridWithoutAUsableWindowStopsTheRun) {
+  StormTestGrid small(6, 9, kSpacing);
+  StormFix fix;
+  EXPECT_EXIT(locate_storm_centre({25.0f, -75.0f, 0.0f}, small.sizes, small.domain, small.frame,
+                                  small.fields, small.geometry, fix),
+              ::testing::ExitedWithCode(1), "too small");
+}
+
 // A "storm_center" that cannot give three numbers ends the run with exit
 // status 127 and is left as it was.
 TEST_F(StormCentreTest, UnreadableStormCenterEndsTheRun) {
