@@ -72,7 +72,8 @@ void run_history_frames(RunContext& run) {
   RunState state;
   state.handle = open_history_file(run.config.settings);
   read_domain_attributes(state.handle, run.config, state.sizes, state.domain);
-  allocate_agrid_field_set(state.sizes, state.fields, state.work);
+  allocate_agrid_field_set(state.sizes, run.config.switches.any_3d_product, state.fields,
+                           state.work);
   initialise_uncomputed_members(run.config, state.fields);
 
   std::int32_t status = 0;

@@ -248,16 +248,20 @@ void read_domain_attributes(std::int32_t handle, RunConfig& config, GridSizes& s
   derive_grid_flags(domain.dx, config);
 }
 
-void allocate_agrid_field_set(const GridSizes& s, AGridFields& f, FrameWork& work) {
+void allocate_agrid_field_set(const GridSizes& s, bool any_3d_product, AGridFields& f,
+                              FrameWork& work) {
   for (Field2* m : {&f.zs, &f.sm, &f.p0, &f.prc, &f.ps, &f.THS, &f.ts, &f.qs, &f.u10, &f.v10,
                     &f.t10, &f.q10, &f.sst, &f.ssq, &f.t02, &f.q02, &f.tw, &f.qw, &f.cwh,
                     &f.qqh, &f.uf, &f.z0m, &f.z0t})
     m->resize(s.nx, s.ny);
-  for (Field3* m : {&f.uu, &f.vv, &f.ww, &f.tt, &f.td, &f.qt, &f.pp, &f.qq, &f.cw, &f.gh, &f.rh})
-    m->resize(s.nx, s.ny, s.nz);
   const std::size_t egrid = static_cast<std::size_t>(s.nxe) * s.nye;
   work.u10_egrid.assign(egrid, 0.0f);
   work.v10_egrid.assign(egrid, 0.0f);
+  // Without a three-dimensional product no three-dimensional field is read,
+  // derived or written: those members stay empty.
+  if (!any_3d_product) return;
+  for (Field3* m : {&f.uu, &f.vv, &f.ww, &f.tt, &f.td, &f.qt, &f.pp, &f.qq, &f.cw, &f.gh, &f.rh})
+    m->resize(s.nx, s.ny, s.nz);
   work.dp.resize(s.nx, s.ny, s.nz);
   work.real_buffer.reserve(egrid * static_cast<std::size_t>(s.kz));
   work.layer_buffer.reserve(egrid * static_cast<std::size_t>(s.nz));

@@ -49,9 +49,11 @@ std::int32_t open_history_file(const RunSettings& settings);
 void read_domain_attributes(std::int32_t handle, RunConfig& config, GridSizes& sizes,
                             DomainAttributes& domain);
 
-// Allocates the 34 members of the A-grid field set (cleared to zero) and the
-// reader's working storage.
-void allocate_agrid_field_set(const GridSizes& sizes, AGridFields& fields, FrameWork& work);
+// Allocates the members of the A-grid field set (cleared to zero) and the
+// reader's working storage; the three-dimensional members and dp only
+// when a three-dimensional product is selected.
+void allocate_agrid_field_set(const GridSizes& sizes, bool any_3d_product, AGridFields& fields,
+                              FrameWork& work);
 
 // The field info line of one variable read.
 std::string field_info_line(const std::string& var_name, std::int32_t ndim,
