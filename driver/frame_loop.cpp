@@ -7,6 +7,10 @@
 #include "message_streams.hpp"
 #include "qmx_io.hpp"
 #include "qmx_status.hpp"
+#include "storm_centre.hpp"
+#include "storm_fix.hpp"
+#include "storm_records.hpp"
+#include "storm_structure.hpp"
 #include "surface_layer.hpp"
 #include "thermo_fields.hpp"
 #include "stop.hpp"
@@ -24,6 +28,7 @@ struct RunState {
   AGridFields fields;
   FrameWork work;
   GridGeometry geometry;
+  StormFix storm;  // search_radius and pass_count carry over between frames
   bool cylinder_exit = false;
   std::int32_t cylinder_exit_level = 0;
 };
@@ -38,7 +43,13 @@ void process_frame(RunContext& run, RunState& state) {
   derive_thermodynamic_fields(config, state.sizes, state.work.dp, state.work.supplied,
                               state.fields);
   diagnose_surface_layer(config, state.sizes, state.frame, state.fields);
-  // The storm and the products follow here in frame order.
+  search_storm_centre(state.sizes, state.domain, state.frame, state.fields, state.geometry,
+                      state.storm);
+  analyse_storm_structure(state.sizes, state.domain, state.frame, state.fields, state.geometry,
+                          state.storm);
+  write_storm_records(config, state.sizes, state.domain, state.frame, state.geometry,
+                      state.storm, storm_track_files(run.output_files));
+  // The products follow here in frame order.
 }
 
 [[noreturn]] void end_run(RunContext& run, RunState& state) {

@@ -17,11 +17,11 @@ const std::string kStamp1 = "2026-08-01_06:00:00";
 std::string info_lines_2d(const std::string& stamp) {
   std::string s;
   for (const char* name : {"U10      ", "V10      ", "MSLP     ", "ACPREC   "})
-    s += std::string(" ") + name + " 2   3   5  1  XY " + stamp + "\n";
+    s += std::string(" ") + name + " 2   4   7  1  XY " + stamp + "\n";
   s += " NPREC     0   1   1  1   0 " + stamp + "\n";
   s += " XTIME     0   1   1  1   0 " + stamp + "\n";
   for (const char* name : {"HLAT     ", "HLON     ", "Z0       ", "SM       "})
-    s += std::string(" ") + name + " 2   3   5  1  XY " + stamp + "\n";
+    s += std::string(" ") + name + " 2   4   7  1  XY " + stamp + "\n";
   return s;
 }
 
@@ -29,11 +29,11 @@ std::string info_lines_3d(const std::string& stamp) {
   std::string s = info_lines_2d(stamp);
   for (const char* name : {"FIS      ", "SST      ", "QS       ", "THS      ", "USTAR    ",
                            "TWBS     ", "QWBS     "})
-    s += std::string(" ") + name + " 2   3   5  1  XY " + stamp + "\n";
+    s += std::string(" ") + name + " 2   4   7  1  XY " + stamp + "\n";
   for (const char* name : {"U        ", "V        ", "W        ", "T        ", "Q        ",
                            "PINT     ", "CWM      "}) {
     const bool interfaces = name[0] == 'W' || name[0] == 'P';
-    s += std::string(" ") + name + " 3   3   5  " + (interfaces ? "3" : "2") + " XYZ " + stamp +
+    s += std::string(" ") + name + " 3   4   7  " + (interfaces ? "3" : "2") + " XYZ " + stamp +
          "\n";
   }
   return s;
@@ -50,7 +50,10 @@ struct FrameLoop : ::testing::Test {
   ChildResult run(const std::vector<std::string>& args) {
     return run_program(environment("TEVANOR_BIN"), args, dir.path());
   }
-  void make(const HistoryCdlOptions& o) { ASSERT_TRUE(write_history_file(history, o)); }
+  void make(const HistoryCdlOptions& o) {
+    ASSERT_TRUE(write_history_file(history, o));
+    write_file(dir / "storm_center", kHistoryStormCenter);
+  }
 };
 
 }  // namespace
@@ -108,7 +111,7 @@ TEST_F(FrameLoop, RefusedFieldReadStopsWithTheTwoErrorLines) {
   EXPECT_EQ(r.exit_status, 1);
   const std::string tail =
       " Error in reading data:\n"
-      " ndim, end_index(1:3) =            2            3            5            1\n";
+      " ndim, end_index(1:3) =            2            4            7            1\n";
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
   EXPECT_EQ(r.err.substr(r.err.size() - 5), "STOP\n");

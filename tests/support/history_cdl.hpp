@@ -1,5 +1,5 @@
 // A tiny model history file in CDL, for end-to-end tests of the frame
-// reader: an E-grid of 3 x 5 stored points (A-grid 5 x 5) and 2 layers,
+// reader: an E-grid of 4 x 7 stored points (A-grid 7 x 7) and 2 layers,
 // the eight domain attributes and the 24 history fields, over a chosen
 // number of frames. Values are simple and plausible; each field holds
 // one value everywhere, so the A-grid fields are known exactly.
@@ -31,7 +31,7 @@ inline std::string cdl_values(std::size_t count, const std::string& value) {
 }
 
 inline std::string history_cdl(const HistoryCdlOptions& o) {
-  const int nxe = 3, nye = 5, nz = 2, kz = 3;
+  const int nxe = 4, nye = 7, nz = 2, kz = 3;
   const std::size_t plane = nxe * nye;
   auto var2 = [&](const std::string& type, const std::string& name, int field_type) {
     return "  " + type + " " + name + "(Time, south_north, west_east) ;\n    " + name +
@@ -43,7 +43,7 @@ inline std::string history_cdl(const HistoryCdlOptions& o) {
            ":FieldType = 104 ;\n    " + name + ":MemoryOrder = \"" + order + "\" ;\n";
   };
   std::string cdl = "netcdf history {\ndimensions:\n  Time = UNLIMITED ;\n  DateStrLen = 19 ;\n"
-                    "  west_east = 3 ;\n  south_north = 5 ;\n  bottom_top = 2 ;\n"
+                    "  west_east = 4 ;\n  south_north = 7 ;\n  bottom_top = 2 ;\n"
                     "  bottom_top_stag = 3 ;\nvariables:\n  char Times(Time, DateStrLen) ;\n";
   cdl += var2("float", "U10", o.bad_field_type ? 105 : 104);
   cdl += var2("float", "V10", 104);
@@ -63,8 +63,8 @@ inline std::string history_cdl(const HistoryCdlOptions& o) {
   cdl += var3("CWM", "bottom_top", "XYZ");
   cdl += "  float u10(Time, south_north, west_east) ;\n    u10:FieldType = 104 ;\n"
          "    u10:MemoryOrder = \"XY \" ;\n";
-  cdl += "\n// global attributes:\n  :WEST-EAST_GRID_DIMENSION = 4 ;\n"
-         "  :SOUTH-NORTH_GRID_DIMENSION = 6 ;\n  :BOTTOM-TOP_GRID_DIMENSION = 3 ;\n"
+  cdl += "\n// global attributes:\n  :WEST-EAST_GRID_DIMENSION = 5 ;\n"
+         "  :SOUTH-NORTH_GRID_DIMENSION = 8 ;\n  :BOTTOM-TOP_GRID_DIMENSION = 3 ;\n"
          "  :CEN_LAT = 20.f ;\n  :CEN_LON = -60.f ;\n";
   if (!o.omit_domain_dx) cdl += "  :DX = 0.18f ;\n";
   cdl += "  :DY = 0.18f ;\n  :DT = 30.f ;\n";
@@ -111,6 +111,9 @@ inline std::string history_cdl(const HistoryCdlOptions& o) {
   cdl += " u10 = " + frames2("1") + " ;\n}\n";
   return cdl;
 }
+
+// The first guess the storm search starts from: the domain centre.
+inline constexpr const char* kHistoryStormCenter = "  20.0  -60.0  0.0\n";
 
 // Writes the CDL as a netCDF classic file with ncgen; true on success.
 inline bool write_history_file(const std::filesystem::path& file, const HistoryCdlOptions& o) {
