@@ -1,0 +1,48 @@
+// Height fields: ten model fields interpolated from the mid-layers to the
+// 39 heights of the height level table, column by column and linearly in
+// height, plus the horizontal divergence and the relative vorticity on
+// those heights. Nothing is extrapolated: a height below the lowest
+// mid-layer or at or above the top one stays undefined in all ten fields.
+//
+// The height-level product writes ten of the fields; the storm cylinder
+// samples all twelve and steers its vortex tilt tracking with vx.
+#pragma once
+
+#include <array>
+
+#include "agrid_fields.hpp"
+#include "grid_geometry.hpp"
+
+namespace tevanor {
+
+inline constexpr int kHeightLevelCount = 39;
+
+// Metres above mean sea level, level 1 first; strictly increasing.
+inline constexpr std::array<float, kHeightLevelCount> kHeightLevels = {
+    35.0f,    100.0f,   200.0f,   400.0f,   600.0f,   800.0f,   1000.0f,  1200.0f,
+    1500.0f,  1800.0f,  2100.0f,  2400.0f,  2700.0f,  3000.0f,  3400.0f,  3800.0f,
+    4200.0f,  4600.0f,  5000.0f,  5500.0f,  6000.0f,  6500.0f,  7000.0f,  7500.0f,
+    8000.0f,  8500.0f,  9000.0f,  9750.0f,  10500.0f, 11250.0f, 12000.0f, 13000.0f,
+    14000.0f, 15000.0f, 16000.0f, 17000.0f, 18000.0f, 19000.0f, 20000.0f};
+
+// Twelve nx x ny x 39 arrays on the A-grid, level index = table index.
+// Winds grid-relative (m/s); ux = du/dx + dv/dy and vx = dv/dx - du/dy in
+// the rotated frame (1/s).
+struct HeightFields {
+  Field3 uu, vv, ww, tt, td, qt, pp, qq, cw, rh, ux, vx;
+};
+
+// Fills every field of `out` (resized to nx x ny x 39, every element the
+// undefined value first) from the A-grid's gh and the ten source members,
+// and the geometry's row spacings dx_m and dy_m. The source members must
+// have the A-grid's shape and gh must increase with the layer index (the
+// model's heights do); a source field that does not fit, or a geometry
+// without one dx_m per row, ends the run with a diagnostic (exit status
+// 127). The inputs are not changed.
+void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
+                         const GridGeometry& geometry, HeightFields& out);
+
+// Releases the twelve arrays at the end of a frame.
+void release_height_fields(HeightFields& fields);
+
+}  // namespace tevanor
