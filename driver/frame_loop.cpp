@@ -1,12 +1,16 @@
 #include "frame_loop.hpp"
 
 #include "agrid_fields.hpp"
+#include "cfad_product.hpp"
 #include "fixed_format.hpp"
 #include "grid_geometry.hpp"
 #include "history_reader.hpp"
 #include "message_streams.hpp"
 #include "qmx_io.hpp"
+#include "pressure_level_product.hpp"
+#include "pressure_levels.hpp"
 #include "qmx_status.hpp"
+#include "sigma_level_product.hpp"
 #include "storm_centre.hpp"
 #include "storm_fix.hpp"
 #include "storm_records.hpp"
@@ -29,9 +33,37 @@ struct RunState {
   FrameWork work;
   GridGeometry geometry;
   StormFix storm;  // search_radius and pass_count carry over between frames
+  PressureLevelFields pressure_levels;
   bool cylinder_exit = false;
   std::int32_t cylinder_exit_level = 0;
 };
+
+LevelProductFiles level_files(OutputFileSet& set, OutputFileId data, OutputFileId rotated,
+                              OutputFileId standard) {
+  return {set.file(data), set.file(rotated), set.file(standard)};
+}
+
+// The products of the frame, in their fixed order; each writes and closes
+// its own files.
+void write_products(RunContext& run, RunState& state) {
+  const RunConfig& config = run.config;
+  const RunSwitches& on = config.switches;
+  OutputFileSet& files = run.output_files;
+  if (on.do_sigma)
+    write_sigma_level_product(config, state.sizes, state.domain, state.fields, state.geometry,
+                              level_files(files, OutputFileId::SigmaLevDat,
+                                          OutputFileId::SigmaRotCtl, OutputFileId::SigmaStdCtl));
+  if (on.do_pressure) {
+    interpolate_to_pressure_levels(state.sizes, state.fields, state.pressure_levels);
+    write_pressure_level_product(config, state.sizes, state.domain, state.fields,
+                                 state.geometry, state.pressure_levels,
+                                 level_files(files, OutputFileId::PressLevDat,
+                                             OutputFileId::PressRotCtl, OutputFileId::PressStdCtl));
+  }
+  if (on.do_cfad)
+    write_cfad_product(config, state.sizes, state.fields,
+                       {files.file(OutputFileId::CfadsDemoDat), files.file(OutputFileId::CfadsDemoCtl)});
+}
 
 void process_frame(RunContext& run, RunState& state) {
   const RunConfig& config = run.config;
@@ -49,7 +81,7 @@ void process_frame(RunContext& run, RunState& state) {
                           state.storm);
   write_storm_records(config, state.sizes, state.domain, state.frame, state.geometry,
                       state.storm, storm_track_files(run.output_files));
-  // The products follow here in frame order.
+  write_products(run, state);
 }
 
 [[noreturn]] void end_run(RunContext& run, RunState& state) {
