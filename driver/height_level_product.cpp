@@ -1,0 +1,53 @@
+#include "height_level_product.hpp"
+
+namespace tevanor {
+
+namespace {
+
+constexpr std::string_view kDataFile = "height_lev.dat";
+constexpr std::string_view kRotatedTitle = "Height-level data on rotated latlon grid";
+constexpr std::string_view kStandardTitle = "Height-level data on standard latlon grid";
+
+// Both descriptors word the level fields alike, the winds as grid-relative.
+LevelFieldSpec field(std::string_view name, const Field3& f, std::string_view description,
+                     LevelClamp clamp = LevelClamp::None) {
+  return {name, &f, description, description, clamp};
+}
+
+std::vector<LevelFieldSpec> height_fields(const HeightFields& h) {
+  return {
+      field("uu", h.uu, "rotated x-wind (m/s)"),
+      field("vv", h.vv, "rotated y-wind (m/s)"),
+      field("ww", h.ww, "vertical  wind (m/s)"),
+      field("tt", h.tt, "air temperature (K)"),
+      field("td", h.td, "dewpoint temperature (K)", LevelClamp::DewPoint),
+      field("qt", h.qt, "equiv. pot. temperature (K)"),
+      field("pp", h.pp, "air  pressure  (mb)"),
+      field("qq", h.qq, "specific humidity (kg/kg)", LevelClamp::NonNegative),
+      field("cw", h.cw, "total condensate  (kg/kg)", LevelClamp::NonNegative),
+      field("rh", h.rh, "relative humidity (%)", LevelClamp::RelativeHumidity),
+  };
+}
+
+}  // namespace
+
+void write_height_level_product(const RunConfig& config, const GridSizes& sizes,
+                                const DomainAttributes& domain, const AGridFields& fields,
+                                const GridGeometry& geometry, const HeightFields& heights,
+                                LevelProductFiles files) {
+  const bool accumulated = config.switches.accumulate_precip;
+  LevelProductSpec spec;
+  spec.data_file = kDataFile;
+  spec.rotated_title = kRotatedTitle;
+  spec.standard_title = kStandardTitle;
+  spec.rotated_stack = surface_stack_lines(accumulated, StackWording::Rotated);
+  spec.standard_stack = surface_stack_lines(accumulated, StackWording::Standard);
+  set_description(spec.standard_stack, "ps", "surface air   pressure (mb)");
+  spec.z_axis = levels_axis(kHeightLevels);
+  spec.fields = height_fields(heights);
+  spec.temperature = &heights.tt;
+  write_level_product(spec, surface_stack_planes(fields, geometry), config, sizes, domain,
+                      files);
+}
+
+}  // namespace tevanor
