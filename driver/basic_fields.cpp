@@ -1,0 +1,314 @@
+#include "basic_fields.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "earth_relative_wind.hpp"
+#include "interp_kernels.hpp"
+#include "stop.hpp"
+#include "thermo_fields.hpp"
+#include "undefined_value.hpp"
+
+namespace tevanor {
+
+namespace {
+
+// Height above the ground of the 2 m values, m.
+constexpr float kTwoMetres = 2.0f;
+// Outer rows and columns whose 2 m values the surface layer leaves undefined.
+constexpr int kRimWidth = 4;
+// The single-precision value of one third, multiplied into the spacings of
+// the refined grid.
+constexpr float kOneThird = 0.33333334f;
+
+constexpr int kInterpolatedCount = kBasicLevelFieldCount;  // uu .. rh
+
+struct LevelPairs {
+  std::array<const Field3*, kInterpolatedCount> source;
+  std::array<Field3*, kInterpolatedCount> target;
+};
+
+LevelPairs level_pairs(const AGridFields& f, BasicLevelFields& b) {
+  return {{&f.uu, &f.vv, &f.ww, &f.tt, &f.td, &f.qt, &f.gh, &f.qq, &f.cw, &f.rh},
+          {&b.uu, &b.vv, &b.ww, &b.tt, &b.td, &b.qt, &b.gh, &b.qq, &b.cw, &b.rh}};
+}
+
+std::string shape_text(int nx, int ny, int nz) {
+  return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
+}
+
+void check_shapes(const GridSizes& sizes, const AGridFields& fields, const LevelPairs& pairs) {
+  auto refuse = [&sizes](std::string_view name, std::string shape) {
+    fail_run("tevanor: cannot build the basic product: field " + std::string(name) + " is " +
+             shape + ", the A-grid " + shape_text(sizes.nx, sizes.ny, sizes.nz));
+  };
+  auto check3 = [&](std::string_view name, const Field3& f) {
+    if (f.nx() != sizes.nx || f.ny() != sizes.ny || f.nz() != sizes.nz)
+      refuse(name, shape_text(f.nx(), f.ny(), f.nz()));
+  };
+  auto check2 = [&](std::string_view name, const Field2& f) {
+    if (f.nx() != sizes.nx || f.ny() != sizes.ny) refuse(name, shape_text(f.nx(), f.ny(), 1));
+  };
+  if (sizes.nx < 1 || sizes.ny < 1)
+    fail_run("tevanor: cannot build the basic product: the A-grid is " +
+             shape_text(sizes.nx, sizes.ny, sizes.nz) + " points");
+  check3("pp", fields.pp);
+  for (int f = 0; f < kInterpolatedCount; ++f)
+    check3(kBasicLevelNames[static_cast<std::size_t>(f)],
+           *pairs.source[static_cast<std::size_t>(f)]);
+  check2("zs", fields.zs);
+  check2("ps", fields.ps);
+  check2("t02", fields.t02);
+  check2("q02", fields.q02);
+  check2("u10", fields.u10);
+}
+
+// One row j of every basic level. Each column keeps its own search start,
+// reset to layer 1 for the row and carried upward from level to level, so
+// a column costs at most nz + 20 pressure comparisons.
+void interpolate_row(int j, int nx, int nz, const Field3& pp, const LevelPairs& pairs,
+                     std::vector<int>& search_start) {
+  search_start.assign(static_cast<std::size_t>(nx), 1);
+  for (int level = 1; level <= kBasicLevelCount; ++level) {
+    const float target = kBasicLevels[static_cast<std::size_t>(level - 1)];
+    for (int i = 1; i <= nx; ++i) {
+      if (target > pp(i, j, 1)) continue;    // below the lowest mid-layer
+      if (target <= pp(i, j, nz)) continue;  // at or above the top mid-layer
+      int& k0 = search_start[static_cast<std::size_t>(i - 1)];
+      int k = k0;
+      // The bound keeps a column that is not monotone inside the column.
+      while (k + 1 < nz && pp(i, j, k + 1) >= target) ++k;
+      const float upper = pp(i, j, k + 1);
+      const float w = (target - upper) / (pp(i, j, k) - upper);
+      if (std::isnan(w)) continue;  // a NaN pressure: leave the level undefined
+      for (int f = 0; f < kInterpolatedCount; ++f) {
+        const Field3& s = *pairs.source[static_cast<std::size_t>(f)];
+        (*pairs.target[static_cast<std::size_t>(f)])(i, j, level) =
+            (1.0f - w) * s(i, j, k + 1) + w * s(i, j, k);
+      }
+      k0 = k;
+    }
+  }
+}
+
+void interpolate_to_basic_levels(const GridSizes& sizes, const AGridFields& fields,
+                                 const LevelPairs& pairs) {
+  if (sizes.nz < 2) return;  // no pair of mid-layers brackets anything
+  std::vector<int> search_start;
+  for (int j = 1; j <= sizes.ny; ++j)
+    interpolate_row(j, sizes.nx, sizes.nz, fields.pp, pairs, search_start);
+}
+
+// uue, vve from uu, vv where both are defined.
+void earth_relative_level_wind(const GridGeometry& geometry, BasicLevelFields& b) {
+  const std::size_t plane = geometry.cosa.size();
+  const float* c = geometry.cosa.data();
+  const float* s = geometry.sina.data();
+  for (int level = 1; level <= kBasicLevelCount; ++level) {
+    const float* u = b.uu.level(level).data();
+    const float* v = b.vv.level(level).data();
+    float* ue = b.uue.level(level).data();
+    float* ve = b.vve.level(level).data();
+    for (std::size_t m = 0; m < plane; ++m) {
+      if (std::max(v[m], u[m]) < kUndefinedValue) {
+        ue[m] = u[m] * c[m] - v[m] * s[m];
+        ve[m] = v[m] * c[m] + u[m] * s[m];
+      }
+    }
+  }
+}
+
+// The pressure 2 m above the ground, linear in height between the ground
+// (ps) and the lowest mid-layer (pp, gh of layer 1). Undefined where the
+// lowest mid-layer is not above the ground.
+void two_metre_pressure(const AGridFields& f, Field2& p02) {
+  const std::size_t n = f.zs.size();
+  const float* gh = f.gh.level(1).data();
+  const float* pp = f.pp.level(1).data();
+  const float* zs = f.zs.data();
+  const float* ps = f.ps.data();
+  float* out = p02.data();
+  for (std::size_t m = 0; m < n; ++m) {
+    const float dz = gh[m] - zs[m];
+    if (!(dz > 0.0f)) {
+      out[m] = kUndefinedValue;
+      continue;
+    }
+    const float w = (dz - kTwoMetres) / dz;
+    out[m] = (1.0f - w) * pp[m] + w * ps[m];
+  }
+}
+
+// Rows 1..4 and ny-3..ny, then columns 1..4 and nx-3..nx, of both fields.
+void reset_rim(Field2& a, Field2& b) {
+  const int nx = a.nx(), ny = a.ny();
+  auto set = [&](int i, int j) {
+    a(i, j) = kUndefinedValue;
+    b(i, j) = kUndefinedValue;
+  };
+  for (int j = 1; j <= ny; ++j) {
+    if (j > kRimWidth && j < ny - kRimWidth + 1) continue;
+    for (int i = 1; i <= nx; ++i) set(i, j);
+  }
+  for (int j = 1; j <= ny; ++j)
+    for (int i = 1; i <= nx; ++i)
+      if (i <= kRimWidth || i >= nx - kRimWidth + 1) set(i, j);
+}
+
+// The 24 planes on the A-grid, in stack order.
+std::array<const Field2*, kBasicStackPlanes> agrid_stack(const AGridFields& f,
+                                                         const GridGeometry& g,
+                                                         const BasicLevelFields& b) {
+  return {&g.xx,  &g.yy,  &f.zs,  &f.sm, &f.z0m, &f.z0t, &f.uf,  &f.prc,
+          &f.cwh, &f.qqh, &f.ps,  &f.p0, &f.tw,  &f.qw,  &f.ts,  &f.qs,
+          &f.sst, &f.ssq, &f.t02, &b.td2, &f.t10, &f.q10, &g.u10e, &g.v10e};
+}
+
+// The ten level fields on the A-grid, in write order.
+std::array<const Field3*, kBasicLevelFieldCount> agrid_levels(const BasicLevelFields& b) {
+  return {&b.uue, &b.vve, &b.ww, &b.tt, &b.td, &b.qt, &b.gh, &b.qq, &b.cw, &b.rh};
+}
+
+void check_stack_shapes(const GridSizes& sizes,
+                        const std::array<const Field2*, kBasicStackPlanes>& stack,
+                        const std::array<const Field3*, kBasicLevelFieldCount>& levels) {
+  for (std::size_t p = 0; p < stack.size(); ++p)
+    if (stack[p]->nx() != sizes.nx || stack[p]->ny() != sizes.ny)
+      fail_run("tevanor: cannot build the basic source grid: plane " + std::to_string(p + 1) +
+               " is " + shape_text(stack[p]->nx(), stack[p]->ny(), 1) + ", the A-grid " +
+               shape_text(sizes.nx, sizes.ny, 1));
+  for (std::size_t f = 0; f < levels.size(); ++f)
+    if (levels[f]->nx() != sizes.nx || levels[f]->ny() != sizes.ny ||
+        levels[f]->nz() != kBasicLevelCount)
+      fail_run("tevanor: cannot build the basic source grid: level field " +
+               std::string(kBasicLevelNames[f]) + " is " +
+               shape_text(levels[f]->nx(), levels[f]->ny(), levels[f]->nz()));
+}
+
+bool non_negative_plane(int plane) {
+  return std::find(kNonNegativeStackPlanesWith2m.begin(), kNonNegativeStackPlanesWith2m.end(),
+                   plane) != kNonNegativeStackPlanesWith2m.end();
+}
+
+void clamp_refined(BasicSourceGrid& s) {
+  for (int plane = 1; plane <= kBasicStackPlanes; ++plane)
+    if (non_negative_plane(plane))
+      clamp_non_negative(s.refined_stack[static_cast<std::size_t>(plane - 1)].span());
+  clamp_non_negative(s.refined_levels[kBasicQQ].span());
+  clamp_non_negative(s.refined_levels[kBasicCW].span());
+  clamp_relative_humidity(s.refined_levels[kBasicRH].span(), kUndefinedValue);
+  clamp_dew_point(s.refined_levels[kBasicTD].span(), s.refined_levels[kBasicTT].span());
+  clamp_dew_point(s.refined_stack[kStackPlaneTd2 - 1].span(),
+                  s.refined_stack[kStackPlaneT02 - 1].span());
+}
+
+void refined_source_grid(const GridSizes& sizes, const DomainAttributes& domain,
+                         const GridGeometry& geometry,
+                         const std::array<const Field2*, kBasicStackPlanes>& stack,
+                         const std::array<const Field3*, kBasicLevelFieldCount>& levels,
+                         BasicSourceGrid& s) {
+  s.refined = true;
+  s.nxs = 3 * sizes.nx - 2;
+  s.nys = 3 * sizes.ny - 2;
+  s.dxs = domain.dx * kOneThird;
+  s.dys = domain.dy * kOneThird;
+
+  s.refined_rlon.resize(s.nxs, s.nys);
+  s.refined_rlat.resize(s.nxs, s.nys);
+  const float rlon1 = geometry.rlon(1, 1), rlat1 = geometry.rlat(1, 1);
+  for (int j = 1; j <= s.nys; ++j) {
+    for (int i = 1; i <= s.nxs; ++i) {
+      s.refined_rlon(i, j) = static_cast<float>(i - 1) * s.dxs + rlon1;
+      s.refined_rlat(i, j) = static_cast<float>(j - 1) * s.dys + rlat1;
+    }
+  }
+  Field2& sxx = s.refined_stack[0];
+  Field2& syy = s.refined_stack[1];
+  sxx.resize(s.nxs, s.nys);
+  syy.resize(s.nxs, s.nys);
+  convert_latlon(kRotatedToEarth, s.nxs, s.nys, sxx.span(), syy.span(), s.refined_rlon.span(),
+                 s.refined_rlat.span(), domain.cen_lon, domain.cen_lat);
+
+  for (std::size_t p = 2; p < stack.size(); ++p) {
+    s.refined_stack[p].resize(s.nxs, s.nys);
+    refine_grid3x(stack[p]->span(), s.refined_stack[p].span(), kUndefinedValue, s.nxs, s.nys,
+                  sizes.nx, sizes.ny, 1);
+  }
+  for (std::size_t f = 0; f < levels.size(); ++f) {
+    s.refined_levels[f].resize(s.nxs, s.nys, kBasicLevelCount);
+    refine_grid3x(levels[f]->span(), s.refined_levels[f].span(), kUndefinedValue, s.nxs,
+                  s.nys, sizes.nx, sizes.ny, kBasicLevelCount);
+  }
+  clamp_refined(s);
+
+  s.srlon = &s.refined_rlon;
+  s.srlat = &s.refined_rlat;
+  for (std::size_t p = 0; p < s.stack.size(); ++p) s.stack[p] = &s.refined_stack[p];
+  for (std::size_t f = 0; f < s.levels.size(); ++f) s.levels[f] = &s.refined_levels[f];
+}
+
+}  // namespace
+
+void build_basic_fields(const RunConfig& config, const GridSizes& sizes, AGridFields& fields,
+                        GridGeometry& geometry, BasicLevelFields& basic) {
+  const LevelPairs pairs = level_pairs(fields, basic);
+  check_shapes(sizes, fields, pairs);
+  for (Field3* f : pairs.target) f->resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
+  basic.uue.resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
+  basic.vve.resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
+  basic.p02.resize(sizes.nx, sizes.ny);
+  basic.td2.resize(sizes.nx, sizes.ny);
+  basic.rh2.resize(sizes.nx, sizes.ny);
+
+  interpolate_to_basic_levels(sizes, fields, pairs);
+  fill_earth_relative_wind10(fields, geometry);
+  earth_relative_level_wind(geometry, basic);
+  two_metre_pressure(fields, basic.p02);
+  dewpoint_rh(basic.p02, fields.q02, fields.t02, basic.td2, basic.rh2);
+  if (config.switches.surface_layer && !config.switches.keep_rim)
+    reset_rim(fields.t02, basic.td2);
+}
+
+void BasicSourceGrid::release() {
+  nxs = nys = 0;
+  dxs = dys = 0.0f;
+  refined = false;
+  srlon = srlat = nullptr;
+  stack.fill(nullptr);
+  levels.fill(nullptr);
+  refined_rlon = Field2{};
+  refined_rlat = Field2{};
+  for (auto& plane : refined_stack) plane = Field2{};
+  for (auto& field : refined_levels) field = Field3{};
+}
+
+void build_basic_source_grid(const RunConfig& config, const GridSizes& sizes,
+                             const DomainAttributes& domain, const AGridFields& fields,
+                             const GridGeometry& geometry, const BasicLevelFields& basic,
+                             BasicSourceGrid& source) {
+  source.release();
+  const auto stack = agrid_stack(fields, geometry, basic);
+  const auto levels = agrid_levels(basic);
+  check_stack_shapes(sizes, stack, levels);
+  if (geometry.rlon.nx() != sizes.nx || geometry.rlon.ny() != sizes.ny ||
+      geometry.rlat.nx() != sizes.nx || geometry.rlat.ny() != sizes.ny)
+    fail_run("tevanor: cannot build the basic source grid: the rotated coordinates are not "
+             "on the A-grid");
+  if (config.switches.coarse_domain) {
+    refined_source_grid(sizes, domain, geometry, stack, levels, source);
+    return;
+  }
+  source.nxs = sizes.nx;
+  source.nys = sizes.ny;
+  source.dxs = domain.dx;
+  source.dys = domain.dy;
+  source.srlon = &geometry.rlon;
+  source.srlat = &geometry.rlat;
+  source.stack = stack;
+  source.levels = levels;
+}
+
+}  // namespace tevanor
