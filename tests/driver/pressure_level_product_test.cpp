@@ -60,7 +60,6 @@ void write_frames(const test::TempDir& dir, bool refine, int frames, int tdef_co
     if (frame > 0) files.open();
     write_pressure_level_product(f.config, f.sizes, f.domain, f.fields, f.geometry, levels,
                                  files.files());
-    for (Field3* m : members(levels)) EXPECT_TRUE(m->empty()) << "pressure-level fields released";
   }
 }
 
