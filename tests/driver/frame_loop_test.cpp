@@ -1,7 +1,6 @@
 // End-to-end runs of tevanor over small history files made with ncgen.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "history_cdl.hpp"
 #include "run_program.hpp"
@@ -39,9 +38,24 @@ std::string info_lines_3d(const std::string& stamp) {
   return s;
 }
 
-const std::regex kClosing(
-    " Elapsed  CPU  Time \\(sec\\): usr, tot = {0,7}[0-9]+\\.[0-9]{5} {0,7}[0-9]+\\.[0-9]{5}\n"
-    " Normal Termination  -- \n\n$");
+// The output ends with the CPU-time line (two F12.5 values) and the
+// termination line followed by an empty line.
+bool ends_with_closing_lines(const std::string& out) {
+  const std::string label = " Elapsed  CPU  Time (sec): usr, tot =";
+  const std::string termination = " Normal Termination  -- \n\n";
+  const std::size_t width = label.size() + 24 + 1 + termination.size();
+  if (out.size() < width) return false;
+  const std::string tail = out.substr(out.size() - width);
+  if (tail.compare(0, label.size(), label) != 0) return false;
+  if (tail.compare(tail.size() - termination.size(), termination.size(), termination) != 0)
+    return false;
+  for (int n = 0; n < 2; ++n) {
+    const std::string value = tail.substr(label.size() + 12 * n, 12);
+    const std::size_t point = value.find('.');
+    if (point == std::string::npos || value.size() - point - 1 != 5) return false;
+  }
+  return tail[label.size() + 24] == '\n';
+}
 
 struct FrameLoop : ::testing::Test {
   TempDir dir;
@@ -68,7 +82,7 @@ TEST_F(FrameLoop, TwoFramesWithoutThreeDimensionalProducts) {
   EXPECT_NE(r.out.find(info_lines_2d(kStamp1)), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(" FIS "), std::string::npos);
   EXPECT_EQ(r.out.find(" u10 "), std::string::npos);
-  EXPECT_TRUE(std::regex_search(r.out, kClosing)) << r.out;
+  EXPECT_TRUE(ends_with_closing_lines(r.out)) << r.out;
 }
 
 TEST_F(FrameLoop, ThreeDimensionalSwitchReadsAll24Fields) {
@@ -86,7 +100,7 @@ TEST_F(FrameLoop, FileWithoutFrames) {
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, 12), "\n Reading " + history.substr(0, 2));
   EXPECT_EQ(r.out.find("XY"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(r.out, kClosing)) << r.out;
+  EXPECT_TRUE(ends_with_closing_lines(r.out)) << r.out;
 }
 
 TEST_F(FrameLoop, HistoryFileThatCannotBeOpened) {
