@@ -342,10 +342,11 @@ TEST(InterpolateToStandardGrid, ClampsAndTheUndefinedValue) {
       EXPECT_EQ(t.out.levels[kBasicTD](i, j, 2), t.out.levels[kBasicTT](i, j, 2));
       EXPECT_EQ(t.out.levels[kBasicRH](i, j, 1), 100.0f);
       const float rh3 = t.out.levels[kBasicRH](i, j, 3);
-      if (rh3 == kUndef)
+      if (rh3 == kUndef) {
         ++undefined_rh;
-      else
+      } else {
         EXPECT_EQ(rh3, 100.0f);
+      }
     }
   }
   // The undefined source point lies in the stencils of a few targets
