@@ -7,8 +7,7 @@ namespace tevanor {
 namespace {
 
 void refuse(const Refusal& refusal, std::int32_t& Status) {
-  Status = refusal.status;
-  warn(refusal.reason, refusal.site);
+  tevanor::refuse(refusal.status, refusal.reason, refusal.site, Status);
 }
 
 }  // namespace

@@ -41,6 +41,13 @@ void warn_status(std::int32_t status, std::string_view in_text, std::string_view
 inline void warn_status(std::int32_t status, std::string_view in_text, std::int32_t site) {
   warn_status(status, in_text, kQmxIoSource, site);
 }
+// Passes a library status through netcdf_err; on failure also sends
+// "NetCDF error in " with the tail of "qmx_io" at `site`. True on success.
+bool library_ok(int library_status, std::int32_t site, std::int32_t& Status);
+// A refusal: Status becomes `status` and reason is sent with the tail of
+// "qmx_io" at `site`. Always false, so that a check reads `ok || refuse(...)`.
+bool refuse(std::int32_t status, std::string_view reason, std::int32_t site,
+            std::int32_t& Status);
 
 // ---- Slots -----------------------------------------------------------------
 

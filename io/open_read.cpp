@@ -30,17 +30,6 @@ constexpr std::int32_t kSiteCommitLookup = 937;
 // The time stamps take their memory when they are loaded.
 constexpr std::int32_t kSiteTimeStampTable = 118;
 
-constexpr std::string_view kNetcdfErrorIn = "NetCDF error in ";
-
-// Passes a library status through netcdf_err; on failure sends the step's
-// warning and answers false.
-bool library_ok(int library_status, std::int32_t site, std::int32_t& Status) {
-  netcdf_err(library_status, Status);
-  if (Status == STATUS_OK) return true;
-  warn(kNetcdfErrorIn, site);
-  return false;
-}
-
 // The length of the dimension `position` of "Times" (1 = fastest). A
 // variable with fewer dimensions has no such dimension.
 int times_dimension_length(int nc_id, int ndims, const int* dimids, int position,

@@ -73,20 +73,6 @@ std::string working_order(std::string_view MemoryOrder) {
   return padded(trim_right(stripped).substr(0, 3), 3);
 }
 
-bool library_ok(int library_status, std::int32_t site, std::int32_t& Status) {
-  netcdf_err(library_status, Status);
-  if (Status == STATUS_OK) return true;
-  warn("NetCDF error in ", site);
-  return false;
-}
-
-bool refuse(std::int32_t status, std::string_view reason, std::int32_t site,
-            std::int32_t& Status) {
-  Status = status;
-  warn(reason, site);
-  return false;
-}
-
 // The requested type against the stored "FieldType" and netCDF type.
 bool types_agree(std::int32_t FieldType, std::int32_t stored_type, nc_type type,
                  std::int32_t& Status) {

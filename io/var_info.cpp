@@ -27,41 +27,27 @@ constexpr std::int32_t kSiteBadMemoryOrder = 3196;
 constexpr std::int32_t kSiteDimIds = 3203;
 constexpr std::int32_t kSiteDimLength = 3212;
 
-bool library_ok(int library_status, std::int32_t site, std::int32_t& Status) {
-  netcdf_err(library_status, Status);
-  if (Status == STATUS_OK) return true;
-  warn("NetCDF error in ", site);
-  return false;
-}
-
-bool refuse_type(std::int32_t status, std::string_view reason, std::int32_t site,
-                 std::int32_t& Status) {
-  Status = status;
-  warn(reason, site);
-  return false;
-}
-
 // The netCDF type must agree with the stored field type.
 bool type_agrees(nc_type type, std::int32_t FieldType, std::int32_t& Status) {
   constexpr std::string_view kBadType = "Warning BAD DATA TYPE in ";
   switch (type) {
     case NC_BYTE:
-      return refuse_type(STATUS_BAD_DATA_TYPE, "Warning BYTE IS BAD DATA TYPE in ", 3146, Status);
+      return refuse(STATUS_BAD_DATA_TYPE, "Warning BYTE IS BAD DATA TYPE in ", 3146, Status);
     case NC_CHAR:
-      return refuse_type(STATUS_BAD_DATA_TYPE, "Warning CHAR IS BAD DATA TYPE in ", 3151, Status);
+      return refuse(STATUS_BAD_DATA_TYPE, "Warning CHAR IS BAD DATA TYPE in ", 3151, Status);
     case NC_SHORT:
-      return refuse_type(STATUS_BAD_DATA_TYPE, "Warning SHORT IS BAD DATA TYPE in ", 3156,
+      return refuse(STATUS_BAD_DATA_TYPE, "Warning SHORT IS BAD DATA TYPE in ", 3156,
                          Status);
     case NC_INT:
       return FieldType == TYPE_INTEGER || FieldType == TYPE_LOGICAL ||
-             refuse_type(STATUS_BAD_DATA_TYPE, kBadType, 3162, Status);
+             refuse(STATUS_BAD_DATA_TYPE, kBadType, 3162, Status);
     case NC_FLOAT:
-      return FieldType == TYPE_REAL || refuse_type(STATUS_BAD_DATA_TYPE, kBadType, 3169, Status);
+      return FieldType == TYPE_REAL || refuse(STATUS_BAD_DATA_TYPE, kBadType, 3169, Status);
     case NC_DOUBLE:
       return FieldType == TYPE_DOUBLE ||
-             refuse_type(STATUS_BAD_DATA_TYPE, kBadType, 3176, Status);
+             refuse(STATUS_BAD_DATA_TYPE, kBadType, 3176, Status);
     default:
-      return refuse_type(STATUS_TYPE_NOT_FOUND, "Warning DATA TYPE NOT FOUND in ", 3182, Status);
+      return refuse(STATUS_TYPE_NOT_FOUND, "Warning DATA TYPE NOT FOUND in ", 3182, Status);
   }
 }
 

@@ -61,4 +61,18 @@ void netcdf_err(int LibraryStatus, std::int32_t& Status) {
   Status = STATUS_NETCDF_ERROR;
 }
 
+bool library_ok(int library_status, std::int32_t site, std::int32_t& Status) {
+  netcdf_err(library_status, Status);
+  if (Status == STATUS_OK) return true;
+  warn("NetCDF error in ", site);
+  return false;
+}
+
+bool refuse(std::int32_t status, std::string_view reason, std::int32_t site,
+            std::int32_t& Status) {
+  Status = status;
+  warn(reason, site);
+  return false;
+}
+
 }  // namespace tevanor
