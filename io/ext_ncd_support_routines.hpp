@@ -77,6 +77,9 @@ bool iveceq(const std::int32_t* a, const std::int32_t* b, std::int32_t n);
 void gettimeindex(std::string_view IO, std::int32_t DataHandle, std::string_view DateStr,
                   std::int32_t& TimeIndex, std::int32_t& Status);
 
+// True when the slot's file is not in its dry run; a failed lookup sends its
+// warning (at `site`) and answers false.
+bool ncd_outside_dry_run(std::int32_t DataHandle, std::int32_t site);
 // True when the global attributes of the slot may be read now (not in a
 // dry run); a failed lookup sends its warning and answers false.
 bool ncd_ok_to_get_dom_ti(std::int32_t DataHandle);

@@ -8,7 +8,6 @@
 #include "ext_ncd_support_routines.hpp"
 #include "metadata_support.hpp"
 #include "metadata_types.hpp"
-#include "qmx_io.hpp"
 #include "qmx_io_write.hpp"
 #include "text.hpp"
 
@@ -110,15 +109,7 @@ bool ncd_is_first_operation(std::int32_t DataHandle) {
 }
 
 bool ncd_ok_to_put_dom_ti(std::int32_t DataHandle) {
-  std::string file_name(kFileNameLength, ' ');
-  std::int32_t file_state = FILE_CLOSED;
-  std::int32_t status = STATUS_OK;
-  ext_ncd_inquire_filename(DataHandle, file_name, file_state, status);
-  if (status != STATUS_OK) {
-    warn_status(status, " in ", kSiteOkLookup);
-    return false;
-  }
-  return file_state != FILE_DRY_RUN && ncd_is_first_operation(DataHandle);
+  return ncd_outside_dry_run(DataHandle, kSiteOkLookup) && ncd_is_first_operation(DataHandle);
 }
 
 void ext_ncd_put_dom_ti_real(std::int32_t DataHandle, const std::string& Element,
