@@ -285,41 +285,7 @@ void put_var_td(std::int32_t DataHandle, const std::string& Element, const std::
 
 // ---- get ---------------------------------------------------------------------
 
-template <typename T>
-struct GetValues {
-  typename T::Value* values;
-  std::int32_t count;
-  std::int32_t* delivered;
-};
-
-template <>
-struct GetValues<MetaChar> {
-  std::string* text;
-};
-
-bool get_state_allows(const handle_record& record, const std::string& source,
-                      std::int32_t& Status) {
-  switch (record.file_state) {
-    case FILE_CLOSED:
-      Status = STATUS_FILE_NOT_OPENED;
-      warn("Warning FILE NOT OPENED in ", source, kGetNotOpened);
-      return false;
-    case FILE_DRY_RUN:
-      Status = STATUS_READ_IN_DRY_RUN;
-      warn("Warning DRYRUN READ in ", source, kGetDryRun);
-      return false;
-    case FILE_WRITING:
-      Status = STATUS_READ_WRITE_ONLY;
-      warn("Warning READ WONLY FILE in ", source, kGetWriteOnly);
-      return false;
-    case FILE_READING:
-      return true;
-    default:
-      Status = STATUS_BAD_FILE_STATE;
-      warn("Fatal error BAD FILE STATUS in ", source, kGetBadState);
-      return false;
-  }
-}
+constexpr GetStateSites kGetStateSites{kGetNotOpened, kGetDryRun, kGetWriteOnly, kGetBadState};
 
 // Reads the first min(Count, row length) values of the row.
 template <typename T>
@@ -339,20 +305,7 @@ void read_row_values(int nc_id, int var_id, std::int32_t time_index, std::size_t
     warn("NetCDF error in ", source, kGetReadRow);
     return;
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    if constexpr (T::is_logical) {
-      data.values[i] = logical_from_stored(buffer[i]);
-    } else {
-      data.values[i] = buffer[i];
-    }
-  }
-  if (row > static_cast<std::size_t>(data.count)) {
-    *data.delivered = data.count;
-    Status = STATUS_MORE_DATA_AVAILABLE;
-  } else {
-    *data.delivered = static_cast<std::int32_t>(row);
-    Status = STATUS_OK;
-  }
+  deliver_values<T>(buffer.data(), static_cast<std::int64_t>(row), data, Status);
 }
 
 // Reads the whole row into the front of Data, which becomes blanks first.
@@ -392,9 +345,7 @@ bool find_stored_item(int nc_id, const std::string& name, const std::string& Ele
     warn_with_element(kNetcdfError, source, kGetInquire, Element);
     return false;
   }
-  if (!accepts_stored_type<T>(type)) {
-    Status = STATUS_TYPE_MISMATCH;
-    warn("Warning TYPE MISMATCH in ", source, T::is_real ? kGetRealMismatch : kGetOtherMismatch);
+  if (!stored_type_agrees<T>(type, source, {kGetRealMismatch, kGetOtherMismatch}, Status)) {
     return false;
   }
   if (ndims != 2) {
@@ -420,13 +371,7 @@ template <typename T>
 void get_var_td(std::int32_t DataHandle, const std::string& Element, const std::string& DateStr,
                 const std::string& VarName, const GetValues<T>& data, std::int32_t& Status) {
   const std::string source = member_source<T>(kGetFamily);
-  if constexpr (!T::is_text) {
-    if (data.count <= 0) {
-      Status = STATUS_GET_ZERO_WORDS;
-      warn("Warning ZERO LENGTH GET in ", source, kGetZeroCount);
-      return;
-    }
-  }
+  if (!get_count_allowed<T>(data, source, kGetZeroCount, Status)) return;
   const std::string name31 = padded(VarName, kNameLength);
   // The first 19 characters name the frame; a shorter text is blank-padded
   // (and then names no frame).
@@ -439,7 +384,7 @@ void get_var_td(std::int32_t DataHandle, const std::string& Element, const std::
   }
   // The stored name is looked up whole, never cut.
   const std::string name = whole_metadata_name(Element, name31);
-  if (!get_state_allows(*record, source, Status)) return;
+  if (!get_state_allows(*record, source, kGetStateSites, Status)) return;
 
   const int nc_id = record->nc_id;
   int var_id = 0;

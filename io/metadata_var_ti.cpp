@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "ext_ncd_support_routines.hpp"
 #include "metadata_support.hpp"
@@ -21,7 +20,6 @@ namespace {
 
 constexpr std::string_view kPutFamily = "ext_ncd_put_var_ti";
 constexpr std::string_view kGetFamily = "ext_ncd_get_var_ti";
-constexpr std::string_view kNetcdfError = "NetCDF error in ";
 
 // Sites of the put family.
 constexpr std::int32_t kPutBadHandle = 61;
@@ -118,30 +116,12 @@ void put_var_ti(std::int32_t DataHandle, const std::string& Element, const std::
 
 // ---- get ---------------------------------------------------------------------
 
-// The state check of a get: true when the file is opened for reading.
-bool get_state_allows(const handle_record& record, const std::string& source,
-                      std::int32_t& Status) {
-  switch (record.file_state) {
-    case FILE_CLOSED:
-      Status = STATUS_FILE_NOT_OPENED;
-      warn("Warning FILE NOT OPENED in ", source, kGetNotOpened);
-      return false;
-    case FILE_DRY_RUN:
-      Status = STATUS_READ_IN_DRY_RUN;
-      warn("Warning DRYRUN READ in ", source, kGetDryRun);
-      return false;
-    case FILE_WRITING:
-      Status = STATUS_READ_WRITE_ONLY;
-      warn("Warning READ WONLY FILE in ", source, kGetWriteOnly);
-      return false;
-    case FILE_READING:
-      return true;
-    default:
-      Status = STATUS_BAD_FILE_STATE;
-      warn("Fatal error BAD FILE STATUS in ", source, kGetBadState);
-      return false;
-  }
-}
+constexpr GetStateSites kGetStateSites{kGetNotOpened, kGetDryRun, kGetWriteOnly, kGetBadState};
+constexpr AttributeSites kGetAttributeSites{kGetInquire,
+                                            {kGetRealMismatch, kGetOtherMismatch},
+                                            kGetBuffer,
+                                            kGetTextTooLong,
+                                            kGetRead};
 
 // The first of the file's data variables 1..var_count named `name31`; 0
 // when none is.
@@ -153,84 +133,11 @@ std::int32_t find_listed_variable(const handle_record& record, const std::string
   return 0;
 }
 
-// What a get member fills: Count values and their number, or one text.
-template <typename T>
-struct GetValues {
-  typename T::Value* values;
-  std::int32_t count;
-  std::int32_t* delivered;
-};
-
-template <>
-struct GetValues<MetaChar> {
-  std::string* text;
-};
-
-// Reads the numeric or logical attribute whole and delivers its first
-// values.
-template <typename T>
-void read_values(int nc_id, int var_id, const std::string& attribute, std::size_t length,
-                 const std::string& Element, const GetValues<T>& data,
-                 const std::string& source, std::int32_t& Status) {
-  std::vector<typename T::Stored> buffer;
-  if (!take_buffer(static_cast<std::int64_t>(length), buffer)) {
-    Status = STATUS_ALLOCATION_ERROR;
-    warn("Fatal ALLOCATION ERROR in ", source, kGetBuffer);
-    return;
-  }
-  netcdf_err(get_att_values(nc_id, var_id, attribute.c_str(), buffer.data()), Status);
-  if (Status != STATUS_OK) {
-    warn_with_element(kNetcdfError, source, kGetRead, Element);
-    return;
-  }
-  const std::int64_t stored = static_cast<std::int64_t>(length);
-  const std::int64_t delivered = std::min<std::int64_t>(data.count, stored);
-  for (std::int64_t i = 0; i < delivered; ++i) {
-    if constexpr (T::is_logical) {
-      data.values[i] = logical_from_stored(buffer[i]);
-    } else {
-      data.values[i] = buffer[i];
-    }
-  }
-  if (stored > data.count) {
-    *data.delivered = data.count;
-    Status = STATUS_MORE_DATA_AVAILABLE;
-  } else {
-    *data.delivered = static_cast<std::int32_t>(stored);
-    Status = STATUS_OK;
-  }
-}
-
-// Reads the text attribute into the front of Data.
-void read_text(int nc_id, int var_id, const std::string& attribute, std::size_t length,
-               const std::string& Element, std::string& Data, const std::string& source,
-               std::int32_t& Status) {
-  if (length > Data.size()) {
-    Status = STATUS_STRING_TOO_LONG;
-    warn("Warning LEN CHAR STRING > LEN DATA in ", source, kGetTextTooLong);
-    return;
-  }
-  std::string stored(length, ' ');
-  netcdf_err(get_att_values(nc_id, var_id, attribute.c_str(), stored.data()), Status);
-  if (Status != STATUS_OK) {
-    warn_with_element(kNetcdfError, source, kGetRead, Element);
-    return;
-  }
-  Data.replace(0, length, stored);
-  Status = STATUS_OK;
-}
-
 template <typename T>
 void get_var_ti(std::int32_t DataHandle, const std::string& Element, const std::string& VarName,
                 const GetValues<T>& data, std::int32_t& Status) {
   const std::string source = member_source<T>(kGetFamily);
-  if constexpr (!T::is_text) {
-    if (data.count <= 0) {
-      Status = STATUS_GET_ZERO_WORDS;
-      warn("Warning ZERO LENGTH GET in ", source, kGetZeroCount);
-      return;
-    }
-  }
+  if (!get_count_allowed<T>(data, source, kGetZeroCount, Status)) return;
   const std::string name31 = padded(VarName, kNameLength);
   handle_record* record = nullptr;
   getdh(DataHandle, record, Status);
@@ -238,7 +145,7 @@ void get_var_ti(std::int32_t DataHandle, const std::string& Element, const std::
     warn_status(Status, " in ", source, kGetBadHandle);
     return;
   }
-  if (!get_state_allows(*record, source, Status)) return;
+  if (!get_state_allows(*record, source, kGetStateSites, Status)) return;
 
   const std::int32_t slot = find_listed_variable(*record, name31);
   if (slot == 0) {
@@ -249,22 +156,17 @@ void get_var_ti(std::int32_t DataHandle, const std::string& Element, const std::
   const int nc_id = record->nc_id;
   const int var_id = record->var_ids[slot - 1];
   const std::string attribute(trim_right(Element));
-  nc_type type = NC_NAT;
   std::size_t length = 0;
-  netcdf_err(nc_inq_att(nc_id, var_id, attribute.c_str(), &type, &length), Status);
-  if (Status != STATUS_OK) {
-    warn_with_element(kNetcdfError, source, kGetInquire, Element);
-    return;
-  }
-  if (!accepts_stored_type<T>(type)) {
-    Status = STATUS_TYPE_MISMATCH;
-    warn("Warning TYPE MISMATCH in ", source, T::is_real ? kGetRealMismatch : kGetOtherMismatch);
+  if (!inquire_attribute<T>(nc_id, var_id, attribute, Element, source, kGetAttributeSites, length,
+                            Status)) {
     return;
   }
   if constexpr (T::is_text) {
-    read_text(nc_id, var_id, attribute, length, Element, *data.text, source, Status);
+    read_attribute_text(nc_id, var_id, attribute, length, Element, *data.text, source,
+                        kGetAttributeSites, Status);
   } else {
-    read_values<T>(nc_id, var_id, attribute, length, Element, data, source, Status);
+    read_attribute_values<T>(nc_id, var_id, attribute, length, Element, data, source,
+                             kGetAttributeSites, Status);
   }
 }
 
