@@ -1,5 +1,6 @@
 // The sample history file tool, run as a child process into a fresh
-// directory; its files are checked with the netCDF library.
+// directory; its files are checked with the netCDF library and read back
+// through the access layer as the driver reads them.
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "qmx_io.hpp"
+#include "qmx_status.hpp"
 #include "run_program.hpp"
 
 using namespace tevanor::test;
@@ -257,6 +260,79 @@ TEST(SampleHistory, WritesTheModelFileLayout) {
   EXPECT_EQ(nc.record("XTIME", 0), std::vector<float>{60.0f});
   EXPECT_EQ(nc.record("XTIME", 1), std::vector<float>{150.0f});
   EXPECT_EQ(nc.record("NPREC", 1), std::vector<float>{240.0f});
+}
+
+// The layer's reading side finds the frames, the variables' shapes and
+// types, and the values the tool wrote.
+TEST(SampleHistory, ReadsBackThroughTheAccessLayer) {
+  using namespace tevanor;
+  TempDir dir;
+  const ChildResult result = run_tool(
+      {"-o", "h.nc", "--frames", "2", "--ix", "12", "--jy", "20", "--kz", "5", "--double", "T"},
+      dir);
+  ASSERT_EQ(result.exit_status, 0) << describe(result);
+  std::int32_t status = STATUS_OK, handle = 0;
+  ext_ncd_ioinit("", status);
+  ext_ncd_open_for_read((dir / "h.nc").string(), 0, 0, "", handle, status);
+  ASSERT_EQ(status, STATUS_OK);
+  std::string stamp(19, ' ');
+  std::vector<std::string> stamps;
+  for (ext_ncd_get_next_time(handle, stamp, status); status == STATUS_OK;
+       ext_ncd_get_next_time(handle, stamp, status)) {
+    stamps.push_back(stamp);
+  }
+  EXPECT_EQ(status, STATUS_NO_MORE_TIMES);
+  EXPECT_EQ(stamps, (std::vector<std::string>{"2024-09-10_00:00:00", "2024-09-10_03:00:00"}));
+
+  // Stored shapes: 11 values per row, 19 rows, 4 layers.
+  const struct {
+    const char* name;
+    std::int32_t ndim;
+    std::vector<std::int32_t> lengths;
+    const char* order;
+    std::int32_t type;
+  } cases[] = {
+      {"U", 3, {11, 19, 4}, "XYZ", TYPE_REAL},
+      {"T", 3, {11, 19, 4}, "XYZ", TYPE_DOUBLE},
+      {"MSLP", 2, {11, 19}, "XY ", TYPE_REAL},
+      {"NPREC", 0, {}, "0  ", TYPE_INTEGER},
+  };
+  NcFile nc(dir / "h.nc");
+  ASSERT_TRUE(nc.ok());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t ndim = -1, type = 0;
+    std::string order(3, ' '), tag(1, ' ');
+    std::int32_t start[3] = {}, end[3] = {};
+    ext_ncd_get_var_info(handle, c.name, ndim, order, tag, start, end, type, status);
+    ASSERT_EQ(status, STATUS_OK);
+    EXPECT_EQ(ndim, c.ndim);
+    EXPECT_EQ(std::vector<std::int32_t>(end, end + ndim), c.lengths);
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(type, c.type);
+    if (type == TYPE_INTEGER) continue;
+    std::size_t n = 1;
+    for (std::int32_t length : c.lengths) n *= static_cast<std::size_t>(length);
+    std::vector<float> values(n);
+    const std::int32_t ones[3] = {1, 1, 1};
+    ext_ncd_read_field(handle, stamps[1], c.name, values.data(), TYPE_REAL, 0, 0, 0, c.order,
+                       "", nullptr, ones, end, ones, end, ones, end, status);
+    ASSERT_EQ(status, STATUS_OK);
+    EXPECT_EQ(values, nc.record(c.name, 1));
+  }
+  ext_ncd_ioclose(handle, status);
+  EXPECT_EQ(status, STATUS_OK);
+}
+
+// The layer finds a frame's record by its stamp: frames closer than a
+// second would share one stamp and the later would overwrite the earlier.
+TEST(SampleHistory, FramesSharingATimeStampEndWithADiagnostic) {
+  TempDir dir;
+  const ChildResult result = run_tool({"-o", "h.nc", "--frames", "3", "--interval", "0.005"}, dir);
+  EXPECT_EQ(result.exit_status, kExitDiagnostic) << describe(result);
+  EXPECT_NE(result.err.find("make_sample_history: h.nc: time stamp 2024-09-10_00:00:00"),
+            std::string::npos)
+      << result.err;
 }
 
 TEST(SampleHistory, MassPointCoordinatesFollowTheRotatedGrid) {
