@@ -1,0 +1,450 @@
+#include "storm_cylinder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "fixed_format.hpp"
+#include "level_product.hpp"
+#include "number_text.hpp"
+#include "stop.hpp"
+#include "storm_centre.hpp"
+#include "undefined_value.hpp"
+
+namespace tevanor {
+
+namespace {
+
+// pi in single precision; products with it are formed in double precision
+// and then rounded to single.
+constexpr float kPi = 3.1415927f;
+constexpr float kThreeHalvesPi = static_cast<float>(1.5 * static_cast<double>(kPi));
+constexpr float kTwoPi = static_cast<float>(2.0 * static_cast<double>(kPi));
+// Where the rotation angle switches between asin and acos.
+constexpr float kBranchSwitch = 0.70710677f;
+
+constexpr std::array<std::int32_t, 11> kAzimuthCounts = {9, 12, 15, 18, 24, 30,
+                                                         36, 48, 60, 72, 90};
+constexpr float kFewestAzimuths = 9.0f;
+
+// Counts must fit the descriptors' I7 fields (the axes declare count + 1).
+constexpr std::int64_t kLargestCount = 9'999'998;
+// A record holds (n_az + 1) (n_r + 1) 4-byte values and its byte count must
+// fit 32 bits.
+constexpr std::int64_t kLargestRecordBytes = 4'294'967'295;
+
+// Vortex tilt tracking: search radius (rotated degrees) and its square, and
+// the shift allowed per metre of height, in row spacings.
+constexpr float kTiltRadius = 1.5f;
+constexpr float kTiltRadiusSquared = 2.25f;
+constexpr float kTiltShiftPerMetre = 20.0f;
+
+// Sea mask threshold of the sampled sm plane.
+constexpr float kSeaThreshold = 0.99f;
+
+// Virtual temperature factor and gas constant of dry air (J/kg/K).
+constexpr float kVirtualFactor = 0.608f;
+constexpr float kDryAirGasConstant = 287.053f;
+
+// Offsets beyond this (in grid points) are outside any grid; it keeps the
+// conversion to an integer defined.
+constexpr float kLargestOffset = 1.0e9f;
+
+constexpr int kSstPlane = 17, kSsqPlane = 18, kRadialPlane = 21, kTangentialPlane = 22;
+constexpr int kSeaMaskPlane = 4;
+
+[[noreturn]] void refuse(const std::string& reason) {
+  fail_run("tevanor: cannot sample the storm cylinder: " + reason);
+}
+
+std::int32_t checked_count(float value, const char* what) {
+  if (!std::isfinite(value) || std::fabs(value) > static_cast<float>(kLargestCount))
+    refuse(std::string(what) + " " + fixed_text(value, 5) + " is out of range");
+  return nint(value);
+}
+
+// One value of plane `p` of an nx-wide field, (i, j) 1-based.
+struct PlaneView {
+  const float* values;
+  int nx;
+  float operator()(int i, int j) const {
+    return values[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx) +
+                  static_cast<std::size_t>(i - 1)];
+  }
+};
+
+PlaneView view(const Field2& f) { return {f.data(), f.nx()}; }
+PlaneView view(const Field3& f, int k) { return {f.level(k).data(), f.nx()}; }
+
+// The four A-grid points about a sample point and the point's weights.
+struct Stencil {
+  int icol = 0, jrow = 0;
+  float wx = 0.0f, wy = 0.0f;
+};
+
+float bilinear(PlaneView f, const Stencil& s) {
+  return s.wx * (s.wy * f(s.icol + 1, s.jrow + 1) + (1.0f - s.wy) * f(s.icol + 1, s.jrow)) +
+         (1.0f - s.wx) * (s.wy * f(s.icol, s.jrow + 1) + (1.0f - s.wy) * f(s.icol, s.jrow));
+}
+
+bool stencil_defined(PlaneView f, const Stencil& s) {
+  return f(s.icol, s.jrow) < kUndefinedValue && f(s.icol + 1, s.jrow) < kUndefinedValue &&
+         f(s.icol, s.jrow + 1) < kUndefinedValue && f(s.icol + 1, s.jrow + 1) < kUndefinedValue;
+}
+
+// A sample point about one centre: its stencil, whether the stencil lies
+// in the usable window, and its grid-relative direction from the centre.
+struct SamplePoint {
+  bool inside = false;
+  Stencil stencil;
+  float cos_theta = 0.0f, sin_theta = 0.0f;
+};
+
+// Integer part toward minus infinity as written: trunc, less 1 below 0 (so
+// an exact negative integer -n gives -n - 1 and a weight of 1).
+bool split_offset(float offset, int& cell, float& weight) {
+  if (!(std::fabs(offset) < kLargestOffset)) return false;  // NaN included
+  cell = static_cast<int>(offset);
+  if (offset < 0.0f) cell -= 1;
+  weight = offset - static_cast<float>(cell);
+  return true;
+}
+
+// Angle from grid-relative to earth-relative directions at a centre.
+float rotation_angle(float c, float s) {
+  const float sigma = s >= 0.0f ? 1.0f : -1.0f;
+  if (c > kBranchSwitch) return std::asin(s);
+  if (c < -kBranchSwitch)
+    return static_cast<float>(static_cast<double>(sigma) * static_cast<double>(kPi) -
+                              static_cast<double>(std::asin(s)));
+  return sigma * std::acos(c);
+}
+
+struct Centre {
+  int ic = 0, jc = 0;
+  float alpha = 0.0f;
+};
+
+class Sampler {
+ public:
+  Sampler(const CylinderDimensions& dims, const GridGeometry& geometry, const UsableWindow& window)
+      : dims_(dims), geometry_(geometry), window_(window) {}
+
+  Centre centre(int ic, int jc) const {
+    return {ic, jc, rotation_angle(geometry_.cosa(ic, jc), geometry_.sina(ic, jc))};
+  }
+
+  SamplePoint locate(int a, int r, const Centre& c) const {
+    SamplePoint p;
+    const float theta = kThreeHalvesPi - static_cast<float>(a) * dims_.dtheta - c.alpha;
+    p.cos_theta = std::cos(theta);
+    p.sin_theta = std::sin(theta);
+    const float distance = static_cast<float>(r) * dims_.dr_m;
+    Stencil& s = p.stencil;
+    int jo = 0;
+    if (!split_offset(p.sin_theta * distance / geometry_.dy_m, jo, s.wy)) return p;
+    s.jrow = c.jc + jo;
+    if (s.jrow < window_.first_j || s.jrow + 1 > window_.last_j) return p;
+    const float dxl = 0.5f * ((1.0f - s.wy) * geometry_.row_dx_m(s.jrow) +
+                              geometry_.row_dx_m(c.jc) + s.wy * geometry_.row_dx_m(s.jrow + 1));
+    int io = 0;
+    if (!split_offset(distance * p.cos_theta / dxl, io, s.wx)) return p;
+    s.icol = c.ic + io;
+    p.inside = s.icol >= window_.first_i && s.icol + 1 <= window_.last_i;
+    return p;
+  }
+
+ private:
+  const CylinderDimensions& dims_;
+  const GridGeometry& geometry_;
+  const UsableWindow& window_;
+};
+
+void radial_tangential(float u, float v, const SamplePoint& p, float& radial, float& tangential) {
+  radial = v * p.sin_theta + u * p.cos_theta;
+  tangential = v * p.cos_theta - u * p.sin_theta;
+}
+
+// ---- inputs -------------------------------------------------------------
+
+std::string shape_text(int nx, int ny, int nz) {
+  return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
+}
+
+void check_inputs(const GridSizes& sizes, const StormFix& fix, const GridGeometry& geometry,
+                  const SurfaceStackPlanes& stack, const HeightFields& h) {
+  const UsableWindow w = usable_window(sizes);
+  if (w.first_i > w.last_i || w.first_j > w.last_j)
+    refuse("the A-grid of " + shape_text(sizes.nx, sizes.ny, 1) + " points has no usable window");
+  if (fix.storm_i < 1 || fix.storm_i > sizes.nx || fix.storm_j < 1 || fix.storm_j > sizes.ny)
+    refuse("the storm fix (" + std::to_string(fix.storm_i) + ", " + std::to_string(fix.storm_j) +
+           ") lies outside the A-grid");
+  auto check2 = [&sizes](const char* name, const Field2& f) {
+    if (f.nx() != sizes.nx || f.ny() != sizes.ny)
+      refuse(std::string("field ") + name + " is " + shape_text(f.nx(), f.ny(), 1));
+  };
+  for (std::size_t p = 0; p < stack.size(); ++p)
+    check2(("surface plane " + std::to_string(p + 1)).c_str(), *stack[p]);
+  check2("cosa", geometry.cosa);
+  check2("sina", geometry.sina);
+  if (geometry.dx_m.size() != static_cast<std::size_t>(sizes.ny))
+    refuse("the geometry has " + std::to_string(geometry.dx_m.size()) + " row spacings");
+  if (!(geometry.dy_m > 0.0f) || !std::isfinite(geometry.dy_m))
+    refuse("the row distance dy_m " + fixed_text(geometry.dy_m, 5) + " m is not positive");
+  const char* names[] = {"uu", "vv", "ww", "tt", "td", "qt", "pp", "qq", "cw", "rh", "ux", "vx"};
+  const Field3* fields[] = {&h.uu, &h.vv, &h.ww, &h.tt, &h.td, &h.qt,
+                            &h.pp, &h.qq, &h.cw, &h.rh, &h.ux, &h.vx};
+  for (int n = 0; n < 12; ++n) {
+    const Field3& f = *fields[n];
+    if (f.nx() != sizes.nx || f.ny() != sizes.ny || f.nz() != kHeightLevelCount)
+      refuse(std::string("height field ") + names[n] + " is " + shape_text(f.nx(), f.ny(), f.nz()));
+  }
+}
+
+// ---- arrays -------------------------------------------------------------
+
+std::array<Field3*, kCylinderLevelFields> level_fields(CylinderSample& c) {
+  return {&c.pp, &c.qq, &c.cw, &c.tt, &c.td, &c.qt, &c.uu,
+          &c.vv, &c.ww, &c.ux, &c.vx, &c.mw, &c.rh};
+}
+
+void allocate(CylinderSample& c, const StormFix& fix) {
+  const int na = c.dims.n_az + 1, nr = c.dims.n_r + 1;
+  c.surface.resize(na, nr, kCylinderSurfacePlanes, kUndefinedValue);
+  for (Field3* f : level_fields(c)) f->resize(na, nr, kHeightLevelCount, kUndefinedValue);
+  c.ic.fill(fix.storm_i);
+  c.jc.fill(fix.storm_j);
+}
+
+// ---- vortex tilt tracking ------------------------------------------------
+
+// Points of the tilt search box on each side of its centre.
+int tilt_half_width(float spacing, const char* name) {
+  const float points = kTiltRadius / spacing;
+  if (!(points >= 0.0f && points < kLargestOffset))
+    refuse(std::string("the grid spacing ") + name + " " + fixed_text(spacing, 5) +
+           " is not positive");
+  return static_cast<int>(points) + 1;
+}
+
+void track_tilt(const GridSizes& sizes, const DomainAttributes& domain, float dy_m,
+                const Field3& vx, CylinderSample& c) {
+  const UsableWindow w = usable_window(sizes);
+  const int di = tilt_half_width(domain.dx, "DX");
+  const int dj = tilt_half_width(domain.dy, "DY");
+  int ic0 = c.ic[0], jc0 = c.jc[0];
+  float zref = 0.0f;
+  for (int k = 1; k <= kHeightLevelCount; ++k) {
+    const float height = kHeightLevels[static_cast<std::size_t>(k - 1)];
+    const int ilo = std::max(ic0 - di, w.first_i), ihi = std::max(ilo, std::min(ic0 + di, w.last_i));
+    const int jlo = std::max(jc0 - dj, w.first_j), jhi = std::max(jlo, std::min(jc0 + dj, w.last_j));
+    const PlaneView v = view(vx, k);
+    float si = 0.0f, sj = 0.0f, sw = 0.0f;
+    for (int j = jlo; j <= jhi; ++j) {
+      const float ry = static_cast<float>(j - jc0) * domain.dy;
+      for (int i = ilo; i <= ihi; ++i) {
+        const float rx = static_cast<float>(i - ic0) * domain.dx;
+        if (ry * ry + rx * rx > kTiltRadiusSquared) continue;
+        const float value = v(i, j);
+        const float weight = value < kUndefinedValue ? std::max(value, 0.0f) : 0.0f;
+        si += weight * static_cast<float>(i);
+        sj += weight * static_cast<float>(j);
+        sw += weight;
+      }
+    }
+    const std::size_t kk = static_cast<std::size_t>(k);
+    if (sw == 0.0f) {
+      c.ic[kk] = ic0;
+      c.jc[kk] = jc0;
+      continue;
+    }
+    const int limit = static_cast<int>((height - zref) * kTiltShiftPerMetre / dy_m);
+    const int inew = nint(si / sw), jnew = nint(sj / sw);
+    c.ic[kk] = std::max(ic0 - limit, std::min(inew, ic0 + limit));
+    c.jc[kk] = std::max(jc0 - limit, std::min(jnew, jc0 + limit));
+    if (c.ic[kk] != ic0 || c.jc[kk] != jc0) {
+      ic0 = c.ic[kk];
+      jc0 = c.jc[kk];
+      zref = height;
+    }
+  }
+}
+
+// ---- sampling -----------------------------------------------------------
+
+void sample_surface(int a, int r, const SamplePoint& p, const SurfaceStackPlanes& stack,
+                    Field3& surface) {
+  const Stencil& s = p.stencil;
+  for (int plane = 1; plane <= kCylinderSurfacePlanes; ++plane) {
+    if (plane == kSstPlane || plane == kSsqPlane || plane >= kRadialPlane) continue;
+    const PlaneView f = view(*stack[static_cast<std::size_t>(plane - 1)]);
+    if (stencil_defined(f, s)) surface(a + 1, r + 1, plane) = bilinear(f, s);
+  }
+  const PlaneView sst = view(*stack[kSstPlane - 1]);
+  if (stencil_defined(sst, s)) {
+    surface(a + 1, r + 1, kSstPlane) = bilinear(sst, s);
+    surface(a + 1, r + 1, kSsqPlane) = bilinear(view(*stack[kSsqPlane - 1]), s);
+  }
+  const PlaneView u10 = view(*stack[kRadialPlane - 1]);
+  const PlaneView v10 = view(*stack[kTangentialPlane - 1]);
+  if (stencil_defined(u10, s) && stencil_defined(v10, s))
+    radial_tangential(bilinear(u10, s), bilinear(v10, s), p, surface(a + 1, r + 1, kRadialPlane),
+                      surface(a + 1, r + 1, kTangentialPlane));
+}
+
+// The 13 level fields at one point and level, when pp, ux and vx are
+// defined at all four stencil points.
+void sample_level(int a, int r, int k, const SamplePoint& p, const HeightFields& h,
+                  CylinderSample& c) {
+  const Stencil& s = p.stencil;
+  if (!stencil_defined(view(h.pp, k), s) || !stencil_defined(view(h.ux, k), s) ||
+      !stencil_defined(view(h.vx, k), s))
+    return;
+  const int ai = a + 1, ri = r + 1;
+  auto take = [&](const Field3& from, Field3& to) { return to(ai, ri, k) = bilinear(view(from, k), s); };
+  const float pp = take(h.pp, c.pp);
+  const float qq = take(h.qq, c.qq);
+  take(h.cw, c.cw);
+  const float tt = take(h.tt, c.tt);
+  take(h.td, c.td);
+  take(h.qt, c.qt);
+  radial_tangential(bilinear(view(h.uu, k), s), bilinear(view(h.vv, k), s), p, c.uu(ai, ri, k),
+                    c.vv(ai, ri, k));
+  const float ww = take(h.ww, c.ww);
+  take(h.ux, c.ux);
+  take(h.vx, c.vx);
+  c.mw(ai, ri, k) = ww * pp * 100.0f / ((qq * kVirtualFactor + 1.0f) * kDryAirGasConstant * tt);
+  take(h.rh, c.rh);
+}
+
+void note_exit(int k, CylinderExit& exit_state) {
+  exit_state.flag = true;
+  if (exit_state.level == 0 || exit_state.level > k) exit_state.level = k;
+}
+
+void sample_point(int a, int r, bool tilt, const Sampler& sampler,
+                  const std::array<Centre, kHeightLevelCount + 1>& centres,
+                  const SurfaceStackPlanes& stack, const HeightFields& h, CylinderSample& c,
+                  CylinderExit& exit_state) {
+  const SamplePoint surface_point = sampler.locate(a, r, centres[0]);
+  bool inside = surface_point.inside;
+  if (inside) sample_surface(a, r, surface_point, stack, c.surface);
+  SamplePoint level_point = surface_point;
+  for (int k = 1; k <= kHeightLevelCount; ++k) {
+    if (tilt) {
+      level_point = sampler.locate(a, r, centres[static_cast<std::size_t>(k)]);
+      inside = inside && level_point.inside;
+    }
+    if (!inside) {
+      note_exit(k, exit_state);
+      return;
+    }
+    sample_level(a, r, k, level_point, h, c);
+  }
+}
+
+// ---- completion ---------------------------------------------------------
+
+// Azimuth 0 repeats azimuth n_az on every ring of every plane.
+void close_azimuths(Field3& f, int n_az) {
+  for (int plane = 1; plane <= f.nz(); ++plane)
+    for (int ri = 1; ri <= f.ny(); ++ri) f(1, ri, plane) = f(n_az + 1, ri, plane);
+}
+
+void set_ring0(Field3& f, int plane, float value) {
+  for (int ai = 1; ai <= f.nx(); ++ai) f(ai, 1, plane) = value;
+}
+
+void complete_surface(const StormFix& fix, const SurfaceStackPlanes& stack, CylinderSample& c) {
+  close_azimuths(c.surface, c.dims.n_az);
+  for (int plane = 1; plane < kRadialPlane; ++plane)
+    set_ring0(c.surface, plane, (*stack[static_cast<std::size_t>(plane - 1)])(fix.storm_i, fix.storm_j));
+  for (int ri = 1; ri <= c.surface.ny(); ++ri)
+    for (int ai = 1; ai <= c.surface.nx(); ++ai) {
+      float& sm = c.surface(ai, ri, kSeaMaskPlane);
+      if (sm < kUndefinedValue) sm = sm >= kSeaThreshold ? 1.0f : 0.0f;
+    }
+}
+
+void complete_levels(const HeightFields& h, CylinderSample& c) {
+  for (Field3* f : level_fields(c)) close_azimuths(*f, c.dims.n_az);
+  const std::pair<const Field3*, Field3*> centre_valued[] = {
+      {&h.pp, &c.pp}, {&h.qq, &c.qq}, {&h.cw, &c.cw}, {&h.tt, &c.tt}, {&h.td, &c.td},
+      {&h.rh, &c.rh}, {&h.qt, &c.qt}, {&h.ux, &c.ux}, {&h.vx, &c.vx}, {&h.ww, &c.ww}};
+  for (int k = 1; k <= kHeightLevelCount; ++k) {
+    const std::size_t kk = static_cast<std::size_t>(k);
+    for (const auto& [from, to] : centre_valued) set_ring0(*to, k, (*from)(c.ic[kk], c.jc[kk], k));
+  }
+}
+
+}  // namespace
+
+std::int32_t automatic_azimuth_count(std::int32_t n_r) {
+  float m = static_cast<float>(static_cast<double>(n_r) * static_cast<double>(kPi));
+  if (m < kFewestAzimuths) m = kFewestAzimuths;
+  const int e = static_cast<int>(std::log(m / kFewestAzimuths) / std::log(10.0f));
+  std::int64_t power = 1;
+  for (int n = 0; n < e; ++n) power *= 10;
+  const float x = m / static_cast<float>(power);
+  std::size_t t = 0;
+  while (t + 1 < kAzimuthCounts.size() && static_cast<float>(kAzimuthCounts[t + 1]) <= x) ++t;
+  const std::int64_t n_az = power * kAzimuthCounts[t];
+  if (n_az > kLargestCount) refuse("the automatic azimuth count " + std::to_string(n_az) + " is too large");
+  return static_cast<std::int32_t>(n_az);
+}
+
+CylinderDimensions cylinder_dimensions(const RunSettings& settings, float dy) {
+  CylinderDimensions d;
+  d.cyl_dr = settings.cyl_dr;
+  if (d.cyl_dr == 0.0f) d.cyl_dr = static_cast<float>(checked_count(dy * 100.0f, "DY * 100"));
+  if (!(d.cyl_dr > 0.0f) || !std::isfinite(d.cyl_dr))
+    refuse("the ring spacing cyl_dr " + fixed_text(d.cyl_dr, 5) + " km is not positive");
+  d.n_r = checked_count(settings.cyl_radius / d.cyl_dr, "the ring count cyl_radius / cyl_dr");
+  if (d.n_r < 0) refuse("the ring count " + std::to_string(d.n_r) + " is negative");
+  d.dr_m = d.cyl_dr * 1000.0f;
+  if (!std::isfinite(d.dr_m)) refuse("the ring spacing in metres is not finite");
+  if (settings.cyl_dazimuth > 0.0f)
+    d.n_az = checked_count(360.0f / settings.cyl_dazimuth, "the azimuth count 360 / cyl_dazimuth");
+  else
+    d.n_az = automatic_azimuth_count(d.n_r);
+  if (d.n_az < 1)
+    refuse("cyl_dazimuth " + fixed_text(settings.cyl_dazimuth, 5) + " gives no azimuth");
+  const std::int64_t record_bytes = 4 * (std::int64_t{d.n_az} + 1) * (std::int64_t{d.n_r} + 1);
+  if (record_bytes > kLargestRecordBytes)
+    refuse("a plane of " + std::to_string(d.n_az + 1) + " x " + std::to_string(d.n_r + 1) +
+           " points does not fit one record");
+  d.dtheta = kTwoPi / static_cast<float>(d.n_az);
+  return d;
+}
+
+std::array<const Field3*, kCylinderLevelFields> cylinder_level_fields(const CylinderSample& c) {
+  return {&c.pp, &c.qq, &c.cw, &c.tt, &c.td, &c.qt, &c.uu,
+          &c.vv, &c.ww, &c.ux, &c.vx, &c.mw, &c.rh};
+}
+
+void sample_storm_cylinder(const RunConfig& config, const GridSizes& sizes,
+                           const DomainAttributes& domain, const StormFix& fix,
+                           const GridGeometry& geometry, const AGridFields& fields,
+                           const HeightFields& heights, CylinderSample& cylinder,
+                           CylinderExit& exit_state) {
+  const SurfaceStackPlanes stack = surface_stack_planes(fields, geometry);
+  check_inputs(sizes, fix, geometry, stack, heights);
+  cylinder.dims = cylinder_dimensions(config.settings, domain.dy);
+  allocate(cylinder, fix);
+  const bool tilt = config.switches.track_tilt;
+  if (tilt) track_tilt(sizes, domain, geometry.dy_m, heights.vx, cylinder);
+
+  const UsableWindow window = usable_window(sizes);
+  const Sampler sampler(cylinder.dims, geometry, window);
+  std::array<Centre, kHeightLevelCount + 1> centres;
+  for (std::size_t k = 0; k < centres.size(); ++k)
+    centres[k] = k == 0 || tilt ? sampler.centre(cylinder.ic[k], cylinder.jc[k]) : centres[0];
+  for (int r = 1; r <= cylinder.dims.n_r; ++r)
+    for (int a = 1; a <= cylinder.dims.n_az; ++a)
+      sample_point(a, r, tilt, sampler, centres, stack, heights, cylinder, exit_state);
+  complete_surface(fix, stack, cylinder);
+  complete_levels(heights, cylinder);
+}
+
+}  // namespace tevanor
