@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "field_checks.hpp"
 #include "fixed_format.hpp"
 #include "plane_record.hpp"
 #include "stop.hpp"
@@ -29,18 +30,12 @@ constexpr std::string_view kTitle = "Constant Frequency by Altitude Diagrams";
 constexpr std::string_view kVariable = "wwfr";
 constexpr std::string_view kDescription = "vertical velocity distribution";
 
-std::string shape_text(int nx, int ny, int nz) {
-  return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
-}
-
 // Ends the run when the grid has no point to count or ww is not nx x ny x nz.
 void check_grid(const GridSizes& sizes, const Field3& ww, std::string_view data_file) {
   const std::string prefix = "tevanor: cannot write \"" + std::string(data_file) + "\": ";
   if (sizes.nx < 1 || sizes.ny < 1 || sizes.nz < 1)
-    fail_run(prefix + "the A-grid is " + shape_text(sizes.nx, sizes.ny, sizes.nz) + " points");
-  if (ww.nx() != sizes.nx || ww.ny() != sizes.ny || ww.nz() != sizes.nz)
-    fail_run(prefix + "field ww is " + shape_text(ww.nx(), ww.ny(), ww.nz()) +
-             ", the A-grid " + shape_text(sizes.nx, sizes.ny, sizes.nz));
+    fail_run(prefix + "the A-grid is " + shape_text(sizes) + " points");
+  require_agrid_shape(prefix, "ww", ww, sizes);
 }
 
 }  // namespace

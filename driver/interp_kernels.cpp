@@ -14,7 +14,6 @@ constexpr float kMostNegative = -std::numeric_limits<float>::max();
 constexpr float kRelativeHumidityCap = 100.0f;
 
 // Linear weights of the points one third and two thirds of the way.
-constexpr float kOneThird = 0.33333334f;
 constexpr float kTwoThirds = 0.6666667f;
 
 // Cubic Lagrange weights through four equally spaced points, at offsets 1/3

@@ -13,6 +13,10 @@
 
 namespace tevanor {
 
+// The single-precision value of one third: the linear weight of the point
+// one third of the way, and the factor of the refined grid's spacings.
+inline constexpr float kOneThird = 0.33333334f;
+
 // A 4 x 4 stencil F(i, j), i the x position (1..4, fastest), j the y
 // position: F(i, j) is element (i - 1) + 4 * (j - 1).
 using Stencil = std::array<float, 16>;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "field_checks.hpp"
 #include "interp_kernels.hpp"
 #include "plane_record.hpp"
 #include "stop.hpp"
@@ -10,10 +11,6 @@
 namespace tevanor {
 
 namespace {
-
-// The single-precision value of one third, multiplied into the spacings of
-// the refined grid.
-constexpr float kOneThird = 0.33333334f;
 
 bool clamped_stack_plane(int plane) {
   for (int p : kNonNegativeStackPlanes)
@@ -47,10 +44,6 @@ DescriptorContent descriptor_content(const LevelProductSpec& spec, const RunConf
            std::string(name) + " is " + std::string(shape));
 }
 
-std::string shape_text(int nx, int ny, int nz) {
-  return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
-}
-
 // Every array the frame writes has the shape its descriptors declare.
 void check_shapes(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
                   const std::vector<VariableLine>& stack_lines, const GridSizes& sizes) {
@@ -69,7 +62,7 @@ void check_shapes(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
   const int levels = spec.z_axis.count;
   auto check = [&](std::string_view name, const Field3* f) {
     if (f == nullptr || f->nx() != sizes.nx || f->ny() != sizes.ny || f->nz() != levels)
-      refuse_shape(spec, name, f ? shape_text(f->nx(), f->ny(), f->nz()) : "missing");
+      refuse_shape(spec, name, f ? shape_text(*f) : "missing");
   };
   for (const auto& field : spec.fields) {
     check(field.name, field.field);

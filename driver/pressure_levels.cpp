@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <cstddef>
-#include <string>
 #include <vector>
 
-#include "stop.hpp"
+#include "field_checks.hpp"
 #include "undefined_value.hpp"
 
 namespace tevanor {
@@ -27,15 +26,10 @@ FieldPairs field_pairs(const AGridFields& f, PressureLevelFields& p) {
 void check_source_shapes(const GridSizes& sizes, const AGridFields& fields,
                          const FieldPairs& pairs) {
   const char* names[kFieldCount] = {"uu", "vv", "ww", "tt", "td", "qt", "gh", "qq", "cw", "rh"};
-  auto check = [&sizes](const char* name, const Field3& f) {
-    if (f.nx() == sizes.nx && f.ny() == sizes.ny && f.nz() == sizes.nz) return;
-    fail_run(std::string("tevanor: cannot interpolate to pressure levels: field ") + name +
-             " is " + std::to_string(f.nx()) + " x " + std::to_string(f.ny()) + " x " +
-             std::to_string(f.nz()) + ", the A-grid " + std::to_string(sizes.nx) + " x " +
-             std::to_string(sizes.ny) + " x " + std::to_string(sizes.nz));
-  };
-  check("pp", fields.pp);
-  for (int f = 0; f < kFieldCount; ++f) check(names[f], *pairs.source[static_cast<std::size_t>(f)]);
+  constexpr std::string_view kPrefix = "tevanor: cannot interpolate to pressure levels: ";
+  require_agrid_shape(kPrefix, "pp", fields.pp, sizes);
+  for (int f = 0; f < kFieldCount; ++f)
+    require_agrid_shape(kPrefix, names[f], *pairs.source[static_cast<std::size_t>(f)], sizes);
 }
 
 // One row j of every level. Each column keeps its own search start, reset to
