@@ -72,19 +72,31 @@ void mass_edge_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t j) {
   for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = (s(i / 2, j) + s(i / 2 + 1, j)) * 0.5f;
 }
 
+// An interior row j whose stored values sit at the even columns: the odd
+// columns between them are cross means, the two end columns means of the
+// rows above and below.
+void even_stored_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
+                     std::int32_t j) {
+  for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = s(i / 2, j);
+  a(1, j) = column_mean(s, 1, j);
+  for (std::int32_t i = 3; i <= nx - 2; i += 2) a(i, j) = cross_mean_odd(s, i, j);
+  a(nx, j) = column_mean(s, nxe, j);
+}
+
+// An interior row j whose stored values sit at the odd columns: the even
+// columns between them are cross means.
+void odd_stored_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t j) {
+  for (std::int32_t i = 1; i <= nx; i += 2) a(i, j) = s((i + 1) / 2, j);
+  for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = cross_mean_even(s, i, j);
+}
+
+// Mass points: the even rows hold their stored values at the even columns,
+// the odd rows at the odd columns.
 void scalar_level(Plane& a, const Stored& s, std::int32_t nx, std::int32_t ny,
                   std::int32_t nxe) {
-  for (std::int32_t j = 2; j <= ny - 1; j += 2) {
-    for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = s(i / 2, j);
-    a(1, j) = column_mean(s, 1, j);
-    for (std::int32_t i = 3; i <= nx - 2; i += 2) a(i, j) = cross_mean_odd(s, i, j);
-    a(nx, j) = column_mean(s, nxe, j);
-  }
+  for (std::int32_t j = 2; j <= ny - 1; j += 2) even_stored_row(a, s, nx, nxe, j);
   mass_edge_row(a, s, nx, 1);
-  for (std::int32_t j = 3; j <= ny - 2; j += 2) {
-    for (std::int32_t i = 1; i <= nx; i += 2) a(i, j) = s((i + 1) / 2, j);
-    for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = cross_mean_even(s, i, j);
-  }
+  for (std::int32_t j = 3; j <= ny - 2; j += 2) odd_stored_row(a, s, nx, j);
   mass_edge_row(a, s, nx, ny);
 }
 
@@ -95,12 +107,11 @@ void wind_edge_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t j) {
   for (std::int32_t i = 3; i <= nx - 2; i += 2) a(i, j) = (s((i + 1) / 2, j) + s((i - 1) / 2, j)) * 0.5f;
 }
 
+// Wind points: the rows of the mass-point placement with odd and even rows
+// swapped.
 void vector_level(Plane& a, const Stored& s, std::int32_t nx, std::int32_t ny,
                   std::int32_t nxe) {
-  for (std::int32_t j = 2; j <= ny - 1; j += 2) {
-    for (std::int32_t i = 1; i <= nx; i += 2) a(i, j) = s((i + 1) / 2, j);
-    for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = cross_mean_even(s, i, j);
-  }
+  for (std::int32_t j = 2; j <= ny - 1; j += 2) odd_stored_row(a, s, nx, j);
 
   // Each corner is the mean of two linear extrapolations by half a spacing:
   // along the edge row and along the edge column.
@@ -108,12 +119,7 @@ void vector_level(Plane& a, const Stored& s, std::int32_t nx, std::int32_t ny,
   a(1, 1) = ((3.0f * s(1, 2) + (3.0f * s(1, 1) - s(2, 1))) - s(1, 4)) * 0.25f;
   a(nx, 1) = ((3.0f * s(nxe, 2) + (3.0f * s(nxe - 1, 1) - s(nxe - 2, 1))) - s(nxe, 4)) * 0.25f;
 
-  for (std::int32_t j = 3; j <= ny - 2; j += 2) {
-    for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = s(i / 2, j);
-    a(1, j) = column_mean(s, 1, j);
-    for (std::int32_t i = 3; i <= nx - 2; i += 2) a(i, j) = cross_mean_odd(s, i, j);
-    a(nx, j) = column_mean(s, nxe, j);
-  }
+  for (std::int32_t j = 3; j <= ny - 2; j += 2) even_stored_row(a, s, nx, nxe, j);
 
   wind_edge_row(a, s, nx, ny);
   a(1, ny) = (((3.0f * s(1, ny) - s(2, ny)) + 3.0f * s(1, ny - 1)) - s(1, ny - 3)) * 0.25f;
