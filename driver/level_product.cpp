@@ -139,6 +139,17 @@ void write_refined_records(const LevelProductSpec& spec, const SurfaceStackPlane
 
 }  // namespace
 
+LevelProductSpec level_product_spec(std::string_view data_file, std::string_view rotated_title,
+                                    std::string_view standard_title, bool accumulate_precip) {
+  LevelProductSpec spec;
+  spec.data_file = data_file;
+  spec.rotated_title = rotated_title;
+  spec.standard_title = standard_title;
+  spec.rotated_stack = surface_stack_lines(accumulate_precip, StackWording::Rotated);
+  spec.standard_stack = surface_stack_lines(accumulate_precip, StackWording::Standard);
+  return spec;
+}
+
 SurfaceStackPlanes surface_stack_planes(const AGridFields& f, const GridGeometry& g) {
   return {&g.xx,  &g.yy,  &f.zs,  &f.sm, &f.z0m, &f.z0t, &f.uf,  &f.prc,
           &f.cwh, &f.qqh, &f.ps,  &f.p0, &f.tw,  &f.qw,  &f.ts,  &f.qs,

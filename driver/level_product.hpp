@@ -62,6 +62,13 @@ struct LevelProductSpec {
   const Field3* temperature = nullptr;   // the reference of the DewPoint clamp
 };
 
+// A spec with its data file, its two titles and the two surface stacks in
+// the wording of the precipitation switch (accumulated or per interval);
+// the caller rewords stack lines as its product needs and sets the z axis,
+// the fields and the temperature.
+LevelProductSpec level_product_spec(std::string_view data_file, std::string_view rotated_title,
+                                    std::string_view standard_title, bool accumulate_precip);
+
 // The 22 planes of the surface field stack, in stack order (xx and yy from
 // the geometry, the others from the A-grid field set).
 using SurfaceStackPlanes = std::array<const Field2*, kSurfaceStackPlanes>;

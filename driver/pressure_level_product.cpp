@@ -33,15 +33,10 @@ void write_pressure_level_product(const RunConfig& config, const GridSizes& size
                                   const DomainAttributes& domain, const AGridFields& fields,
                                   const GridGeometry& geometry, PressureLevelFields& levels,
                                   LevelProductFiles files) {
-  const bool accumulated = config.switches.accumulate_precip;
-  LevelProductSpec spec;
-  spec.data_file = kDataFile;
-  spec.rotated_title = kRotatedTitle;
-  spec.standard_title = kStandardTitle;
-  spec.rotated_stack = surface_stack_lines(accumulated, StackWording::Rotated);
+  LevelProductSpec spec = level_product_spec(kDataFile, kRotatedTitle, kStandardTitle,
+                                             config.switches.accumulate_precip);
   set_description(spec.rotated_stack, "u10", "10m rotated x-wind (m/s)");
   set_description(spec.rotated_stack, "v10", "10m rotated y-wind (m/s)");
-  spec.standard_stack = surface_stack_lines(accumulated, StackWording::Standard);
   set_description(spec.standard_stack, "ps", "surface air   pressure (mb)");
   spec.z_axis = levels_axis(kPressureLevels);
   spec.fields = pressure_fields(levels);

@@ -33,13 +33,8 @@ std::vector<LevelFieldSpec> sigma_fields(const AGridFields& f) {
 void write_sigma_level_product(const RunConfig& config, const GridSizes& sizes,
                                const DomainAttributes& domain, const AGridFields& fields,
                                const GridGeometry& geometry, LevelProductFiles files) {
-  const bool accumulated = config.switches.accumulate_precip;
-  LevelProductSpec spec;
-  spec.data_file = kDataFile;
-  spec.rotated_title = kRotatedTitle;
-  spec.standard_title = kStandardTitle;
-  spec.rotated_stack = surface_stack_lines(accumulated, StackWording::Rotated);
-  spec.standard_stack = surface_stack_lines(accumulated, StackWording::Standard);
+  LevelProductSpec spec = level_product_spec(kDataFile, kRotatedTitle, kStandardTitle,
+                                             config.switches.accumulate_precip);
   spec.z_axis = index_axis(sizes.nz);
   spec.fields = sigma_fields(fields);
   spec.temperature = &fields.tt;
