@@ -9,9 +9,11 @@
 #include <numeric>
 
 #include "grads_reader.hpp"
+#include "nc_value.hpp"
 #include "run_program.hpp"
 
 using namespace tevanor;
+using test::nc_value;
 
 namespace {
 
@@ -88,18 +90,6 @@ std::string lines_text(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\n";
   return text;
-}
-
-// One value of a netCDF variable at a 0-based index (NaN when absent).
-float nc_value(const std::filesystem::path& file, const char* variable,
-               std::vector<std::size_t> index) {
-  int nc = 0, var = 0;
-  float value = kNaN;
-  if (nc_open(file.c_str(), NC_NOWRITE, &nc) != NC_NOERR) return value;
-  if (nc_inq_varid(nc, variable, &var) == NC_NOERR)
-    nc_get_var1_float(nc, var, index.data(), &value);
-  nc_close(nc);
-  return value;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "expected_descriptor_lines.hpp"
 #include "grads_reader.hpp"
 #include "interp_kernels.hpp"
 #include "sigma_product_fixture.hpp"
@@ -63,44 +64,13 @@ void write_frames(const test::TempDir& dir, bool refine, int frames, int tdef_co
   }
 }
 
-const std::vector<std::string> kLevelList = {
-    " ZDEF     39   LEVELS",
-    "    1000.000        975.0000        950.0000        925.0000     ",
-    "    900.0000        875.0000        850.0000        825.0000     ",
-    "    800.0000        775.0000        750.0000        725.0000     ",
-    "    700.0000        675.0000        650.0000        625.0000     ",
-    "    600.0000        575.0000        550.0000        525.0000     ",
-    "    500.0000        475.0000        450.0000        425.0000     ",
-    "    400.0000        375.0000        350.0000        325.0000     ",
-    "    300.0000        275.0000        250.0000        225.0000     ",
-    "    200.0000        175.0000        150.0000        125.0000     ",
-    "    100.0000        75.00000        55.00000    ",
-};
-
-const std::vector<std::string> kRotatedStack = {
-    " xx        0   0    Earth longitude (deg)             ",
-    " yy        0   0    Earth latitude  (deg)             ",
-    " zs        0   0    Earth topography (m)              ",
-    " sm        0   0    Sea mask (0/1: land/sea)          ",
-    " z0m       0   0    momentum roughness height (m)     ",
-    " z0t       0   0    thermal  roughness height (m)     ",
-    " uf        0   0    friction velocity  (m/s)          ",
-    " prc       0   0    accumulated precipitation (mm)    ",
-    " cwh       0   0    column water condensate (mm)      ",
-    " qqh       0   0    column precipitable water (mm)    ",
-    " ps        0   0    surface air pressure (mb)         ",
-    " p0        0   0    mean-sea-level pressure (mb)      ",
-    " tw        0   0    sensible heat flux (W/m^2)        ",
-    " qw        0   0    latent   heat flux (W/m^2)        ",
-    " ts        0   0    surface air temperature (K)       ",
-    " qs        0   0    surface specific humidity (kg/kg) ",
-    " sst       0   0    sea-surface temperature (K)       ",
-    " ssq       0   0    sea-sfc specific humidity (kg/kg) ",
-    " t10       0   0    10m air temperature (K)           ",
-    " q10       0   0    10m specific humidity (kg/kg)     ",
-    " u10       0   0    10m rotated x-wind (m/s)          ",
-    " v10       0   0    10m rotated y-wind (m/s)          ",
-};
+// The rotated stack of this product words the 10 m winds its own way.
+std::vector<std::string> rotated_stack() {
+  auto lines = test::kRotatedSurfaceStackLines;
+  lines[20] = " u10       0   0    10m rotated x-wind (m/s)          ";
+  lines[21] = " v10       0   0    10m rotated y-wind (m/s)          ";
+  return lines;
+}
 
 const std::vector<std::string> kRotatedLevels = {
     " uu       39   0    rotated x-wind (m/s)              ",
@@ -160,14 +130,15 @@ TEST(PressureLevelProduct, DescriptorsOfTheAGridLineByLine) {
   const auto rotated = concat({head,
                                {" XDEF      7   LINEAR   -1.50000    0.50000",
                                 " YDEF      5   LINEAR   -0.80000    0.40000"},
-                               kLevelList, tdef, {" VARS 32"}, kRotatedStack, kRotatedLevels, end});
+                               test::kPressureLevelListLines, tdef, {" VARS 32"},
+                               rotated_stack(), kRotatedLevels, end});
   const auto rotated_file = test::file_lines(dir / "press_rot.ctl");
   EXPECT_EQ(rotated_file.size(), 56u);
   EXPECT_EQ(rotated_file, rotated);
 
   auto standard_head = head;
   standard_head[2] = " TITLE   Pressure-level data on standard latlon grid  ";
-  auto standard_stack = kRotatedStack;
+  auto standard_stack = rotated_stack();
   standard_stack[10] = " ps        0   0    surface air   pressure (mb)       ";
   standard_stack[20] = " u10       0   0    10m zonal wind comp (m/s)         ";
   standard_stack[21] = " v10       0   0    10m meridional wind (m/s)         ";
@@ -178,7 +149,7 @@ TEST(PressureLevelProduct, DescriptorsOfTheAGridLineByLine) {
                                 {" PDEF      7     5     ETA.U  -60.00000   20.00000    0.50000    0.40000",
                                  " XDEF      7   LINEAR  -61.50000    0.50000",
                                  " YDEF      7   LINEAR   18.80000    0.40000"},
-                                kLevelList, tdef,
+                                test::kPressureLevelListLines, tdef,
                                 {" VECTORPAIRS   u10,v10  uu,vv                         ", " VARS 32"},
                                 standard_stack, standard_levels, end});
   const auto standard_file = test::file_lines(dir / "press_std.ctl");

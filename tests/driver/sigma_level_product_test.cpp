@@ -7,8 +7,10 @@
 #include <functional>
 #include <limits>
 
+#include "expected_descriptor_lines.hpp"
 #include "grads_reader.hpp"
 #include "interp_kernels.hpp"
+#include "nc_value.hpp"
 #include "sigma_product_fixture.hpp"
 
 using namespace tevanor;
@@ -17,6 +19,7 @@ using test::kNy;
 using test::kNz;
 using test::kUndef;
 using test::level_value;
+using test::nc_value;
 using test::stack_value;
 
 namespace {
@@ -25,31 +28,6 @@ const std::string kBlank(54, ' ');
 
 // Level field numbers of the fixture, in record order.
 enum { kUU = 1, kVV, kWW, kTT, kTD, kQT, kGH, kPP, kQQ, kCW, kRH };
-
-const std::vector<std::string> kRotatedStack = {
-    " xx        0   0    Earth longitude (deg)             ",
-    " yy        0   0    Earth latitude  (deg)             ",
-    " zs        0   0    Earth topography (m)              ",
-    " sm        0   0    Sea mask (0/1: land/sea)          ",
-    " z0m       0   0    momentum roughness height (m)     ",
-    " z0t       0   0    thermal  roughness height (m)     ",
-    " uf        0   0    friction velocity  (m/s)          ",
-    " prc       0   0    accumulated precipitation (mm)    ",
-    " cwh       0   0    column water condensate (mm)      ",
-    " qqh       0   0    column precipitable water (mm)    ",
-    " ps        0   0    surface air pressure (mb)         ",
-    " p0        0   0    mean-sea-level pressure (mb)      ",
-    " tw        0   0    sensible heat flux (W/m^2)        ",
-    " qw        0   0    latent   heat flux (W/m^2)        ",
-    " ts        0   0    surface air temperature (K)       ",
-    " qs        0   0    surface specific humidity (kg/kg) ",
-    " sst       0   0    sea-surface temperature (K)       ",
-    " ssq       0   0    sea-sfc specific humidity (kg/kg) ",
-    " t10       0   0    10m air temperature (K)           ",
-    " q10       0   0    10m specific humidity (kg/kg)     ",
-    " u10       0   0    rotated 10m x-wind (m/s)          ",
-    " v10       0   0    rotated 10m y-wind (m/s)          ",
-};
 
 const std::vector<std::string> kRotatedLevels = {
     " uu        3   0    rotated x-wind (m/s)              ",
@@ -112,17 +90,6 @@ void expect_grads_values(const test::TempDir& dir, const std::string& descriptor
   }
 }
 
-// One value of a variable of a netCDF file at a 0-based index.
-float nc_value(const std::filesystem::path& file, const char* variable,
-               std::vector<std::size_t> index) {
-  int nc = 0, var = 0;
-  float value = std::numeric_limits<float>::quiet_NaN();
-  if (nc_open(file.c_str(), NC_NOWRITE, &nc) != NC_NOERR) return value;
-  if (nc_inq_varid(nc, variable, &var) == NC_NOERR) nc_get_var1_float(nc, var, index.data(), &value);
-  nc_close(nc);
-  return value;
-}
-
 }  // namespace
 
 TEST(SigmaLevelProduct, DescriptorsOfTheAGridLineByLine) {
@@ -147,14 +114,14 @@ TEST(SigmaLevelProduct, DescriptorsOfTheAGridLineByLine) {
                                 " YDEF      5   LINEAR   -0.80000    0.40000"},
                                axes_tail,
                                {" VARS 33"},
-                               kRotatedStack,
+                               test::kRotatedSurfaceStackLines,
                                kRotatedLevels,
                                end});
   EXPECT_EQ(test::file_lines(dir / "sigma_rot.ctl"), rotated);
 
   auto standard_head = head;
   standard_head[2] = " TITLE   Sigma-p-level data on standard latlon grid   ";
-  auto standard_stack = kRotatedStack;
+  auto standard_stack = test::kRotatedSurfaceStackLines;
   standard_stack[20] = " u10       0   0    10m zonal wind comp (m/s)         ";
   standard_stack[21] = " v10       0   0    10m meridional wind (m/s)         ";
   auto standard_levels = kRotatedLevels;

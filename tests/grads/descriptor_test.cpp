@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "expected_descriptor_lines.hpp"
 #include "run_program.hpp"
 
 using namespace tevanor;
@@ -66,13 +67,7 @@ TEST(DescriptorLines, FixedAndNumberedLineKinds) {
 
 TEST(DescriptorLines, PressureLevelListFillsTenFreeFormatLines) {
   const auto lines = axis_lines(" ZDEF", levels_axis(kPressureTable));
-  ASSERT_EQ(lines.size(), 11u);
-  EXPECT_EQ(lines[0], " ZDEF     39   LEVELS");
-  EXPECT_EQ(lines[1], "    1000.000        975.0000        950.0000        925.0000     ");
-  EXPECT_EQ(lines[2], "    900.0000        875.0000        850.0000        825.0000     ");
-  EXPECT_EQ(lines[8], "    300.0000        275.0000        250.0000        225.0000     ");
-  EXPECT_EQ(lines[9], "    200.0000        175.0000        150.0000        125.0000     ");
-  EXPECT_EQ(lines[10], "    100.0000        75.00000        55.00000    ");
+  EXPECT_EQ(lines, test::kPressureLevelListLines);
   for (int n = 1; n <= 9; ++n) EXPECT_EQ(lines[n].size(), 65u) << n;
 }
 
