@@ -35,13 +35,8 @@ void write_height_level_product(const RunConfig& config, const GridSizes& sizes,
                                 const DomainAttributes& domain, const AGridFields& fields,
                                 const GridGeometry& geometry, const HeightFields& heights,
                                 LevelProductFiles files) {
-  const bool accumulated = config.switches.accumulate_precip;
-  LevelProductSpec spec;
-  spec.data_file = kDataFile;
-  spec.rotated_title = kRotatedTitle;
-  spec.standard_title = kStandardTitle;
-  spec.rotated_stack = surface_stack_lines(accumulated, StackWording::Rotated);
-  spec.standard_stack = surface_stack_lines(accumulated, StackWording::Standard);
+  LevelProductSpec spec = level_product_spec(kDataFile, kRotatedTitle, kStandardTitle,
+                                             config.switches.accumulate_precip);
   set_description(spec.standard_stack, "ps", "surface air   pressure (mb)");
   spec.z_axis = levels_axis(kHeightLevels);
   spec.fields = height_fields(heights);
