@@ -69,6 +69,9 @@ class HistoryFile {
   // the handle that the writes take.
   int define_field(const std::string& name, StoredType type, const std::vector<int>& dims,
                    std::string_view memory_order) {
+    if (dims.size() > static_cast<std::size_t>(kMaxDims)) {
+      fail("define " + name + ": too many dimensions");
+    }
     Variable v;
     v.name = name;
     v.field_type = field_type_of(type);
