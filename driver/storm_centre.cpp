@@ -94,21 +94,23 @@ SearchCircle search_circle(int ic, int jc, float r, const DomainAttributes& doma
   return {window_box(ic, jc, ni, nj, w), ic, jc, domain.dx, domain.dy, r * r};
 }
 
-// Minimum of p0 over the circle, starting from its centre's value.
-float circle_minimum(const Field2& p0, const SearchCircle& c) {
-  float pmin = p0(c.ic, c.jc);
+// The extreme of p0 over the circle, starting from its centre's value:
+// pick(extreme so far, value) gives the new extreme.
+template <class Pick>
+float circle_extreme(const Field2& p0, const SearchCircle& c, Pick pick) {
+  float extreme = p0(c.ic, c.jc);
   for (int j = c.box.j_lo; j <= c.box.j_hi; ++j)
     for (int i = c.box.i_lo; i <= c.box.i_hi; ++i)
-      if (c.contains(i, j)) pmin = std::min(pmin, p0(i, j));
-  return pmin;
+      if (c.contains(i, j)) extreme = pick(extreme, p0(i, j));
+  return extreme;
+}
+
+float circle_minimum(const Field2& p0, const SearchCircle& c) {
+  return circle_extreme(p0, c, [](float a, float b) { return std::min(a, b); });
 }
 
 float circle_maximum(const Field2& p0, const SearchCircle& c) {
-  float pmax = p0(c.ic, c.jc);
-  for (int j = c.box.j_lo; j <= c.box.j_hi; ++j)
-    for (int i = c.box.i_lo; i <= c.box.i_hi; ++i)
-      if (c.contains(i, j)) pmax = std::max(pmax, p0(i, j));
-  return pmax;
+  return circle_extreme(p0, c, [](float a, float b) { return std::max(a, b); });
 }
 
 // The centre as it moves through the passes and radii.
