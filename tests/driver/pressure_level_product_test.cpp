@@ -9,12 +9,15 @@
 #include "expected_descriptor_lines.hpp"
 #include "grads_reader.hpp"
 #include "interp_kernels.hpp"
+#include "product_checks.hpp"
 #include "sigma_product_fixture.hpp"
 
 using namespace tevanor;
 using test::kNx;
 using test::kNy;
 using test::kUndef;
+using test::concat;
+using test::expect_grads_values;
 using test::stack_value;
 
 namespace {
@@ -84,27 +87,6 @@ const std::vector<std::string> kRotatedLevels = {
     " cw       39   0    total condensate  (kg/kg)         ",
     " rh       39   0    relative humidity (%)             ",
 };
-
-std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-void expect_grads_values(const test::TempDir& dir, const std::string& descriptor,
-                         const std::vector<test::GradsQuery>& queries,
-                         const std::vector<std::optional<double>>& expected) {
-  std::string log;
-  const auto values = test::grads_values(dir.path(), descriptor, queries, &log);
-  for (std::size_t q = 0; q < queries.size(); ++q) {
-    ASSERT_EQ(values[q].has_value(), expected[q].has_value())
-        << descriptor << " query " << q << " " << queries[q].variable << "\n" << log;
-    if (expected[q]) {
-      EXPECT_NEAR(*values[q], *expected[q], 1e-5 * std::fabs(*expected[q]))
-          << descriptor << " query " << q << " " << queries[q].variable;
-    }
-  }
-}
 
 int level_of(float p) {
   for (int l = 1; l <= kLevels; ++l)

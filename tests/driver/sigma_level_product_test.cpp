@@ -11,6 +11,7 @@
 #include "grads_reader.hpp"
 #include "interp_kernels.hpp"
 #include "nc_value.hpp"
+#include "product_checks.hpp"
 #include "sigma_product_fixture.hpp"
 
 using namespace tevanor;
@@ -20,6 +21,8 @@ using test::kNz;
 using test::kUndef;
 using test::level_value;
 using test::nc_value;
+using test::concat;
+using test::expect_grads_values;
 using test::stack_value;
 
 namespace {
@@ -42,12 +45,6 @@ const std::vector<std::string> kRotatedLevels = {
     " cw        3   0    total condensate  (kg/kg)         ",
     " rh        3   0    relative humidity (%)             ",
 };
-
-std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 using Adjust = std::function<void(test::LevelFrame&, int frame)>;
 
@@ -73,21 +70,6 @@ std::vector<float> refined_level(const Field3& field, int k) {
   std::vector<float> out((3 * kNx - 2) * (3 * kNy - 2));
   refine_grid3x(field.level(k), out, kUndef, 3 * kNx - 2, 3 * kNy - 2, kNx, kNy, 1);
   return out;
-}
-
-void expect_grads_values(const test::TempDir& dir, const std::string& descriptor,
-                         const std::vector<test::GradsQuery>& queries,
-                         const std::vector<std::optional<double>>& expected) {
-  std::string log;
-  const auto values = test::grads_values(dir.path(), descriptor, queries, &log);
-  for (std::size_t q = 0; q < queries.size(); ++q) {
-    ASSERT_EQ(values[q].has_value(), expected[q].has_value())
-        << descriptor << " query " << q << " " << queries[q].variable << "\n" << log;
-    if (expected[q]) {
-      EXPECT_NEAR(*values[q], *expected[q], 1e-5 * std::fabs(*expected[q]))
-          << descriptor << " query " << q << " " << queries[q].variable;
-    }
-  }
 }
 
 }  // namespace
