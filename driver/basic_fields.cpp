@@ -272,13 +272,17 @@ void build_basic_fields(const RunConfig& config, const GridSizes& sizes, AGridFi
     reset_rim(fields.t02, basic.td2);
 }
 
-void BasicSourceGrid::release() {
+void BasicSourceGrid::clear_views() {
   nxs = nys = 0;
   dxs = dys = 0.0f;
   refined = false;
   srlon = srlat = nullptr;
   stack.fill(nullptr);
   levels.fill(nullptr);
+}
+
+void BasicSourceGrid::release() {
+  clear_views();
   refined_rlon = Field2{};
   refined_rlat = Field2{};
   for (auto& plane : refined_stack) plane = Field2{};
@@ -289,7 +293,7 @@ void build_basic_source_grid(const RunConfig& config, const GridSizes& sizes,
                              const DomainAttributes& domain, const AGridFields& fields,
                              const GridGeometry& geometry, const BasicLevelFields& basic,
                              BasicSourceGrid& source) {
-  source.release();
+  source.clear_views();
   const auto stack = agrid_stack(fields, geometry, basic);
   const auto levels = agrid_levels(basic);
   check_stack_shapes(sizes, stack, levels);

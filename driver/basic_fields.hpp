@@ -86,16 +86,20 @@ struct BasicSourceGrid {
   const Field2& sxx() const { return *stack[0]; }  // earth longitude
   const Field2& syy() const { return *stack[1]; }  // earth latitude
 
-  // Storage of the refined grid (empty on a native one).
+  // Storage of the refined grid, kept from frame to frame (empty until a
+  // refined grid is built).
   Field2 refined_rlon, refined_rlat;
   std::array<Field2, kBasicStackPlanes> refined_stack;
   std::array<Field3, kBasicLevelFieldCount> refined_levels;
 
+  // Drops the views; the storage stays for the next frame.
+  void clear_views();
   // Drops the views and the storage.
   void release();
 };
 
-// Lays out the source grid: the A-grid itself when coarse_domain is off;
+// Lays out the source grid (the storage of an earlier frame is reused):
+// the A-grid itself when coarse_domain is off;
 // otherwise the grid of 3nx - 2 by 3ny - 2 points at DX and DY times
 // 0.33333334, every plane and level refined threefold from the A-grid and
 // clamped (sm z0m z0t uf prc cwh qqh qs ssq q10 and qq, cw not negative,

@@ -187,7 +187,7 @@ void write_basic_product(const RunConfig& config, const DomainAttributes& domain
   files.grid_record.close();
 }
 
-void write_surface_product(const RunConfig& config, BasicProductState& state,
+void write_surface_product(const RunConfig& config, const BasicProductState& state,
                            SurfaceProductFiles files) {
   check_shapes(state.grid, state.interpolated);
   const DescriptorContent descriptor = surface_descriptor(config, state.grid);
@@ -196,7 +196,6 @@ void write_surface_product(const RunConfig& config, BasicProductState& state,
   write_descriptor(files.descriptor, descriptor);
   files.descriptor.close();
   files.data.close();
-  state.release();
 }
 
 }  // namespace tevanor

@@ -32,7 +32,8 @@ namespace tevanor {
 inline constexpr int kBasicRecordCount = kBasicStackPlanes + kBasicLevelFieldCount * kBasicLevelCount;
 
 // Everything the basic product builds in a frame, from build_basic_fields
-// to write_surface_product, which releases it all.
+// to write_surface_product. The run keeps one: its storage is reused from
+// frame to frame (resized when the sizes change); release() frees it.
 struct BasicProductState {
   BasicLevelFields fields;
   BasicSourceGrid source;
@@ -81,9 +82,10 @@ void write_basic_product(const RunConfig& config, const DomainAttributes& domain
                          const FrameScalars& frame, const StandardGrid& grid,
                          const StandardGridFields& interpolated, BasicProductFiles files);
 
-// Appends the 24 surface planes to bas2d_std.dat, rewrites bas2d_std.ctl,
-// closes both, then releases every array of the basic product.
-void write_surface_product(const RunConfig& config, BasicProductState& state,
+// Appends the 24 surface planes to bas2d_std.dat, rewrites bas2d_std.ctl
+// and closes both. The product's arrays keep their storage for the next
+// frame.
+void write_surface_product(const RunConfig& config, const BasicProductState& state,
                            SurfaceProductFiles files);
 
 }  // namespace tevanor

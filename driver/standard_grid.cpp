@@ -184,6 +184,7 @@ void build_standard_grid(const RunConfig& config, const GridSizes& sizes,
 void StandardGridFields::release() {
   stack = Field3{};
   for (auto& field : levels) field = Field3{};
+  targets = std::vector<TargetStencil>{};
 }
 
 void interpolate_to_standard_grid(const RunConfig& config, const BasicSourceGrid& source,
@@ -193,23 +194,30 @@ void interpolate_to_standard_grid(const RunConfig& config, const BasicSourceGrid
   out.stack.resize(grid.nxo, grid.nyo, kBasicStackPlanes, kUndefinedValue);
   for (auto& field : out.levels) field.resize(grid.nxo, grid.nyo, kBasicLevelCount, kUndefinedValue);
 
+  // The stencil and weights of every inside target point, found once; then
+  // plane by plane, so that each source plane is read while it is in cache.
   const RotatedSourceGrid rotated{source.srlon, source.srlat, source.dxs, source.dys};
+  out.targets.clear();
   for (int j = 1; j <= grid.nyo; ++j) {
     for (int i = 1; i <= grid.nxo; ++i) {
       const StencilPlace place =
           locate_stencil(grid.std_rlon(i, j), grid.std_rlat(i, j), rotated, margin);
       if (!place.inside) continue;
-      const Weights4 wx = lagrange4_weights(place.tx);
-      const Weights4 wy = lagrange4_weights(place.ty);
-      for (int p = 1; p <= kBasicStackPlanes; ++p)
-        out.stack(i, j, p) = interpolate_at(source.stack[static_cast<std::size_t>(p - 1)]->span(),
-                                            source.nxs, place, wx, wy);
-      for (int level = 1; level <= kBasicLevelCount; ++level)
-        for (std::size_t f = 0; f < out.levels.size(); ++f)
-          out.levels[f](i, j, level) =
-              interpolate_at(source.levels[f]->level(level), source.nxs, place, wx, wy);
+      out.targets.push_back(TargetStencil{grid.std_rlon.index(i, j), place,
+                                          lagrange4_weights(place.tx),
+                                          lagrange4_weights(place.ty)});
     }
   }
+  const auto interpolate_plane = [&out, &source](std::span<const float> from,
+                                                 std::span<float> to) {
+    for (const TargetStencil& t : out.targets)
+      to[t.index] = interpolate_at(from, source.nxs, t.place, t.wx, t.wy);
+  };
+  for (int p = 1; p <= kBasicStackPlanes; ++p)
+    interpolate_plane(source.stack[static_cast<std::size_t>(p - 1)]->span(), out.stack.level(p));
+  for (std::size_t f = 0; f < out.levels.size(); ++f)
+    for (int level = 1; level <= kBasicLevelCount; ++level)
+      interpolate_plane(source.levels[f]->level(level), out.levels[f].level(level));
   clamp_interpolated(out);
 }
 

@@ -15,10 +15,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>  // agrid_fields.hpp uses std::string
 #include <string_view>
+#include <vector>
 
 #include "agrid_fields.hpp"
 #include "array.hpp"
@@ -104,19 +106,29 @@ void build_standard_grid(const RunConfig& config, const GridSizes& sizes,
                          const DomainAttributes& domain, const GridGeometry& geometry,
                          const StormFix& fix, float dxs, StandardGrid& grid);
 
+// An inside target point of the standard latlon grid (its offset in a
+// plane, x fastest), its stencil and its weights.
+struct TargetStencil {
+  std::size_t index = 0;
+  StencilPlace place;
+  Weights4 wx{}, wy{};
+};
+
 // The basic source grid interpolated onto the standard latlon grid: the
 // 24-plane surface stack (nxo x nyo x 24) and the ten level fields
-// (nxo x nyo x 20 each, in kBasicLevelNames order), clamped.
+// (nxo x nyo x 20 each, in kBasicLevelNames order), clamped; and the
+// stencils of the inside target points, kept with their storage.
 struct StandardGridFields {
   Field3 stack;
   std::array<Field3, kBasicLevelFieldCount> levels;
+  std::vector<TargetStencil> targets;
 
   void release();
 };
 
-// Presets every point to the undefined value, interpolates the 24 planes
-// and 200 level planes at every inside target point (margin 12 when
-// coarse_domain is on, else 4), then clamps: stack planes sm z0m z0t uf prc
+// Presets every point to the undefined value, locates every target point
+// once (margin 12 when coarse_domain is on, else 4) and interpolates the 24
+// planes and 200 level planes at the inside ones, then clamps: stack planes sm z0m z0t uf prc
 // cwh qqh qs ssq q10 and qq, cw not negative; rh at most 100 where defined;
 // td at most tt; td2 at most t02.
 void interpolate_to_standard_grid(const RunConfig& config, const BasicSourceGrid& source,

@@ -283,10 +283,6 @@ TEST(BuildBasicSourceGrid, RefinedGridCoordinatesValuesAndClamps) {
   EXPECT_EQ((*s.levels[kBasicTD])(19, 19, 2), (*s.levels[kBasicTT])(19, 19, 2));
   const auto td2 = s.stack[kStackPlaneTd2 - 1]->span(), t02 = s.stack[kStackPlaneT02 - 1]->span();
   for (std::size_t n = 0; n < td2.size(); ++n) ASSERT_EQ(td2[n], t02[n]);
-
-  s.release();
-  EXPECT_TRUE(s.refined_levels[kBasicRH].empty());
-  EXPECT_EQ(s.srlon, nullptr);
 }
 
 }  // namespace

@@ -295,7 +295,7 @@ TEST(BasicProduct, RecordsOfTwoFramesAndTheSurfaceCopy) {
   }
 }
 
-TEST(BasicProduct, FilesClosedAndArraysReleased) {
+TEST(BasicProduct, EachProductClosesItsFiles) {
   test::TempDir dir;
   BasicFiles files(dir);
   ProductCase c;
@@ -308,10 +308,6 @@ TEST(BasicProduct, FilesClosedAndArraysReleased) {
   write_surface_product(c.config, c.state, files.surface());
   EXPECT_FALSE(files.surface_data.is_open());
   EXPECT_FALSE(files.surface_descriptor.is_open());
-  EXPECT_TRUE(c.state.interpolated.stack.empty());
-  EXPECT_TRUE(c.state.interpolated.levels[kBasicRH].empty());
-  EXPECT_TRUE(c.state.grid.std_lon.empty());
-  EXPECT_EQ(c.state.grid.nxo, 0);
 }
 
 TEST(BasicProduct, AFrameItCannotDescribeStopsBeforeAnyRecord) {
@@ -387,11 +383,12 @@ test::SyntheticFrame physical_frame(int frame) {
 TEST(BasicProduct, WholeFramesReadBackThroughGrads) {
   test::TempDir dir;
   {
+    // One state for the run, as the frame loop keeps it.
     BasicFiles files(dir);
     StormFix fix;
+    BasicProductState state;
     for (int frame = 0; frame < 2; ++frame) {
       test::SyntheticFrame f = physical_frame(frame);
-      BasicProductState state;
       if (frame > 0) files.open();
       make_basic_frame(f, state, files, fix);
     }
