@@ -1,6 +1,8 @@
 #include "frame_loop.hpp"
 
 #include "agrid_fields.hpp"
+#include "basic_fields.hpp"
+#include "basic_product.hpp"
 #include "cfad_product.hpp"
 #include "fixed_format.hpp"
 #include "grid_geometry.hpp"
@@ -11,11 +13,13 @@
 #include "pressure_levels.hpp"
 #include "qmx_status.hpp"
 #include "sigma_level_product.hpp"
+#include "standard_grid.hpp"
 #include "storm_centre.hpp"
 #include "storm_fix.hpp"
 #include "storm_records.hpp"
 #include "storm_structure.hpp"
 #include "surface_layer.hpp"
+#include "swath_product.hpp"
 #include "thermo_fields.hpp"
 #include "stop.hpp"
 
@@ -34,6 +38,8 @@ struct RunState {
   GridGeometry geometry;
   StormFix storm;  // search_radius and pass_count carry over between frames
   PressureLevelFields pressure_levels;
+  SwathState swath;  // the fixed swath grid, kept for the whole run
+  BasicProductState basic;
   bool cylinder_exit = false;
   std::int32_t cylinder_exit_level = 0;
 };
@@ -43,12 +49,29 @@ LevelProductFiles level_files(OutputFileSet& set, OutputFileId data, OutputFileI
   return {set.file(data), set.file(rotated), set.file(standard)};
 }
 
+void write_basic_and_surface_products(RunContext& run, RunState& state) {
+  const RunConfig& config = run.config;
+  BasicProductState& basic = state.basic;
+  build_basic_fields(config, state.sizes, state.fields, state.geometry, basic.fields);
+  build_basic_source_grid(config, state.sizes, state.domain, state.fields, state.geometry,
+                          basic.fields, basic.source);
+  build_standard_grid(config, state.sizes, state.domain, state.geometry, state.storm,
+                      basic.source.dxs, basic.grid);
+  interpolate_to_standard_grid(config, basic.source, basic.grid, basic.interpolated);
+  write_basic_product(config, state.domain, state.frame, basic.grid, basic.interpolated,
+                      basic_product_files(run.output_files));
+  write_surface_product(config, basic, surface_product_files(run.output_files));
+}
+
 // The products of the frame, in their fixed order; each writes and closes
 // its own files.
 void write_products(RunContext& run, RunState& state) {
   const RunConfig& config = run.config;
   const RunSwitches& on = config.switches;
   OutputFileSet& files = run.output_files;
+  if (on.do_swath)
+    write_swath_product(config, state.sizes, state.domain, state.fields, state.geometry,
+                        state.swath, swath_product_files(files));
   if (on.do_sigma)
     write_sigma_level_product(config, state.sizes, state.domain, state.fields, state.geometry,
                               level_files(files, OutputFileId::SigmaLevDat,
@@ -60,6 +83,7 @@ void write_products(RunContext& run, RunState& state) {
                                  level_files(files, OutputFileId::PressLevDat,
                                              OutputFileId::PressRotCtl, OutputFileId::PressStdCtl));
   }
+  if (on.do_basic) write_basic_and_surface_products(run, state);
   if (on.do_cfad)
     write_cfad_product(config, state.sizes, state.fields,
                        {files.file(OutputFileId::CfadsDemoDat), files.file(OutputFileId::CfadsDemoCtl)});
