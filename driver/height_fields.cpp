@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "field_checks.hpp"
 #include "stop.hpp"
 #include "undefined_value.hpp"
 
@@ -24,20 +25,16 @@ FieldPairs field_pairs(const AGridFields& f, HeightFields& h) {
           {&h.uu, &h.vv, &h.ww, &h.tt, &h.td, &h.qt, &h.pp, &h.qq, &h.cw, &h.rh}};
 }
 
-[[noreturn]] void refuse(const std::string& reason) {
-  fail_run("tevanor: cannot build the height fields: " + reason);
-}
+constexpr std::string_view kRefusal = "tevanor: cannot build the height fields: ";
+
+[[noreturn]] void refuse(const std::string& reason) { fail_run(std::string(kRefusal) + reason); }
 
 void check_inputs(const GridSizes& sizes, const AGridFields& fields, const FieldPairs& pairs,
                   const GridGeometry& geometry) {
   const char* names[kInterpolatedCount] = {"uu", "vv", "ww", "tt", "td",
                                            "qt", "pp", "qq", "cw", "rh"};
   auto check = [&sizes](const char* name, const Field3& f) {
-    if (f.nx() == sizes.nx && f.ny() == sizes.ny && f.nz() == sizes.nz) return;
-    refuse(std::string("field ") + name + " is " + std::to_string(f.nx()) + " x " +
-           std::to_string(f.ny()) + " x " + std::to_string(f.nz()) + ", the A-grid " +
-           std::to_string(sizes.nx) + " x " + std::to_string(sizes.ny) + " x " +
-           std::to_string(sizes.nz));
+    require_agrid_shape(kRefusal, name, f, sizes);
   };
   check("gh", fields.gh);
   for (int f = 0; f < kInterpolatedCount; ++f)

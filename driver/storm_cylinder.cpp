@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "field_checks.hpp"
 #include "fixed_format.hpp"
 #include "level_product.hpp"
 #include "number_text.hpp"
@@ -168,21 +169,20 @@ void radial_tangential(float u, float v, const SamplePoint& p, float& radial, fl
 
 // ---- inputs -------------------------------------------------------------
 
-std::string shape_text(int nx, int ny, int nz) {
-  return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
-}
+// "nx x ny", the shape of a plane.
+std::string plane_text(int nx, int ny) { return std::to_string(nx) + " x " + std::to_string(ny); }
 
 void check_inputs(const GridSizes& sizes, const StormFix& fix, const GridGeometry& geometry,
                   const SurfaceStackPlanes& stack, const HeightFields& h) {
   const UsableWindow w = usable_window(sizes);
   if (w.first_i > w.last_i || w.first_j > w.last_j)
-    refuse("the A-grid of " + shape_text(sizes.nx, sizes.ny, 1) + " points has no usable window");
+    refuse("the A-grid of " + plane_text(sizes.nx, sizes.ny) + " points has no usable window");
   if (fix.storm_i < 1 || fix.storm_i > sizes.nx || fix.storm_j < 1 || fix.storm_j > sizes.ny)
     refuse("the storm fix (" + std::to_string(fix.storm_i) + ", " + std::to_string(fix.storm_j) +
            ") lies outside the A-grid");
   auto check2 = [&sizes](const char* name, const Field2& f) {
     if (f.nx() != sizes.nx || f.ny() != sizes.ny)
-      refuse(std::string("field ") + name + " is " + shape_text(f.nx(), f.ny(), 1));
+      refuse(std::string("field ") + name + " is " + plane_text(f.nx(), f.ny()));
   };
   for (std::size_t p = 0; p < stack.size(); ++p)
     check2(("surface plane " + std::to_string(p + 1)).c_str(), *stack[p]);
@@ -198,7 +198,7 @@ void check_inputs(const GridSizes& sizes, const StormFix& fix, const GridGeometr
   for (int n = 0; n < 12; ++n) {
     const Field3& f = *fields[n];
     if (f.nx() != sizes.nx || f.ny() != sizes.ny || f.nz() != kHeightLevelCount)
-      refuse(std::string("height field ") + names[n] + " is " + shape_text(f.nx(), f.ny(), f.nz()));
+      refuse(std::string("height field ") + names[n] + " is " + shape_text(f));
   }
 }
 
