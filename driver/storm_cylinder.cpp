@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "field_checks.hpp"
 #include "fixed_format.hpp"
@@ -323,25 +324,49 @@ void note_exit(int k, CylinderExit& exit_state) {
   if (exit_state.level == 0 || exit_state.level > k) exit_state.level = k;
 }
 
-void sample_point(int a, int r, bool tilt, const Sampler& sampler,
-                  const std::array<Centre, kHeightLevelCount + 1>& centres,
-                  const SurfaceStackPlanes& stack, const HeightFields& h, CylinderSample& c,
-                  CylinderExit& exit_state) {
-  const SamplePoint surface_point = sampler.locate(a, r, centres[0]);
-  bool inside = surface_point.inside;
-  if (inside) sample_surface(a, r, surface_point, stack, c.surface);
-  SamplePoint level_point = surface_point;
-  for (int k = 1; k <= kHeightLevelCount; ++k) {
-    if (tilt) {
-      level_point = sampler.locate(a, r, centres[static_cast<std::size_t>(k)]);
-      inside = inside && level_point.inside;
+using Centres = std::array<Centre, kHeightLevelCount + 1>;
+
+// Every point of rings 1..n_r, azimuths 1..n_az: the surface planes about
+// the fix, then the heights level by level (so each level's planes are
+// read together). A point leaves the sampling at the first level at which
+// it lies outside; without tilt tracking every level uses the surface
+// position, and a point outside there ends at level 1.
+void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
+                   const SurfaceStackPlanes& stack, const HeightFields& h, CylinderSample& c,
+                   CylinderExit& exit_state) {
+  const int n_az = c.dims.n_az, n_r = c.dims.n_r;
+  std::vector<SamplePoint> surface(static_cast<std::size_t>(n_az) * static_cast<std::size_t>(n_r));
+  std::vector<char> inside(surface.size());
+  auto at = [n_az](int a, int r) {
+    return static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(n_az) + static_cast<std::size_t>(a - 1);
+  };
+  for (int r = 1; r <= n_r; ++r)
+    for (int a = 1; a <= n_az; ++a) {
+      const SamplePoint p = sampler.locate(a, r, centres[0]);
+      surface[at(a, r)] = p;
+      inside[at(a, r)] = p.inside;
+      if (p.inside)
+        sample_surface(a, r, p, stack, c.surface);
+      else
+        note_exit(1, exit_state);
     }
-    if (!inside) {
-      note_exit(k, exit_state);
-      return;
-    }
-    sample_level(a, r, k, level_point, h, c);
-  }
+  for (int k = 1; k <= kHeightLevelCount; ++k)
+    for (int r = 1; r <= n_r; ++r)
+      for (int a = 1; a <= n_az; ++a) {
+        const std::size_t n = at(a, r);
+        if (!inside[n]) continue;
+        if (!tilt) {
+          sample_level(a, r, k, surface[n], h, c);
+          continue;
+        }
+        const SamplePoint p = sampler.locate(a, r, centres[static_cast<std::size_t>(k)]);
+        if (!p.inside) {
+          inside[n] = false;
+          note_exit(k, exit_state);
+          continue;
+        }
+        sample_level(a, r, k, p, h, c);
+      }
 }
 
 // ---- completion ---------------------------------------------------------
@@ -437,12 +462,10 @@ void sample_storm_cylinder(const RunConfig& config, const GridSizes& sizes,
 
   const UsableWindow window = usable_window(sizes);
   const Sampler sampler(cylinder.dims, geometry, window);
-  std::array<Centre, kHeightLevelCount + 1> centres;
+  Centres centres;
   for (std::size_t k = 0; k < centres.size(); ++k)
     centres[k] = k == 0 || tilt ? sampler.centre(cylinder.ic[k], cylinder.jc[k]) : centres[0];
-  for (int r = 1; r <= cylinder.dims.n_r; ++r)
-    for (int a = 1; a <= cylinder.dims.n_az; ++a)
-      sample_point(a, r, tilt, sampler, centres, stack, heights, cylinder, exit_state);
+  sample_points(tilt, sampler, centres, stack, heights, cylinder, exit_state);
   complete_surface(fix, stack, cylinder);
   complete_levels(heights, cylinder);
 }
