@@ -42,7 +42,10 @@ struct HeightFields {
 void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
                          const GridGeometry& geometry, HeightFields& out);
 
-// Releases the twelve arrays at the end of a frame.
+// Releases the twelve arrays. A HeightFields kept from frame to frame is
+// refilled in place by the next build (no new allocation while the grid
+// stays the same), which is much cheaper than allocating 12 x nx x ny x 39
+// values again in every frame.
 void release_height_fields(HeightFields& fields);
 
 }  // namespace tevanor
