@@ -1,16 +1,15 @@
 #include "basic_fields.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "earth_relative_wind.hpp"
 #include "interp_kernels.hpp"
 #include "stop.hpp"
 #include "thermo_fields.hpp"
 #include "undefined_value.hpp"
+#include "vertical_interp.hpp"
 
 namespace tevanor {
 
@@ -64,42 +63,6 @@ void check_shapes(const GridSizes& sizes, const AGridFields& fields, const Level
   check2("t02", fields.t02);
   check2("q02", fields.q02);
   check2("u10", fields.u10);
-}
-
-// One row j of every basic level. Each column keeps its own search start,
-// reset to layer 1 for the row and carried upward from level to level, so
-// a column costs at most nz + 20 pressure comparisons.
-void interpolate_row(int j, int nx, int nz, const Field3& pp, const LevelPairs& pairs,
-                     std::vector<int>& search_start) {
-  search_start.assign(static_cast<std::size_t>(nx), 1);
-  for (int level = 1; level <= kBasicLevelCount; ++level) {
-    const float target = kBasicLevels[static_cast<std::size_t>(level - 1)];
-    for (int i = 1; i <= nx; ++i) {
-      if (target > pp(i, j, 1)) continue;    // below the lowest mid-layer
-      if (target <= pp(i, j, nz)) continue;  // at or above the top mid-layer
-      int& k0 = search_start[static_cast<std::size_t>(i - 1)];
-      int k = k0;
-      // The bound keeps a column that is not monotone inside the column.
-      while (k + 1 < nz && pp(i, j, k + 1) >= target) ++k;
-      const float upper = pp(i, j, k + 1);
-      const float w = (target - upper) / (pp(i, j, k) - upper);
-      if (std::isnan(w)) continue;  // a NaN pressure: leave the level undefined
-      for (int f = 0; f < kInterpolatedCount; ++f) {
-        const Field3& s = *pairs.source[static_cast<std::size_t>(f)];
-        (*pairs.target[static_cast<std::size_t>(f)])(i, j, level) =
-            (1.0f - w) * s(i, j, k + 1) + w * s(i, j, k);
-      }
-      k0 = k;
-    }
-  }
-}
-
-void interpolate_to_basic_levels(const GridSizes& sizes, const AGridFields& fields,
-                                 const LevelPairs& pairs) {
-  if (sizes.nz < 2) return;  // no pair of mid-layers brackets anything
-  std::vector<int> search_start;
-  for (int j = 1; j <= sizes.ny; ++j)
-    interpolate_row(j, sizes.nx, sizes.nz, fields.pp, pairs, search_start);
 }
 
 // uue, vve from uu, vv where both are defined.
@@ -263,7 +226,8 @@ void build_basic_fields(const RunConfig& config, const GridSizes& sizes, AGridFi
   basic.td2.resize(sizes.nx, sizes.ny);
   basic.rh2.resize(sizes.nx, sizes.ny);
 
-  interpolate_to_basic_levels(sizes, fields, pairs);
+  interpolate_in_pressure(sizes.nx, sizes.ny, sizes.nz, fields.pp, kBasicLevels, pairs.source,
+                          pairs.target);
   fill_earth_relative_wind10(fields, geometry);
   earth_relative_level_wind(geometry, basic);
   two_metre_pressure(fields, basic.p02);
