@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "earth_relative_wind.hpp"
+#include "field_checks.hpp"
 #include "interp_kernels.hpp"
 #include "stop.hpp"
 #include "thermo_fields.hpp"
@@ -19,9 +21,8 @@ namespace {
 constexpr float kTwoMetres = 2.0f;
 // Outer rows and columns whose 2 m values the surface layer leaves undefined.
 constexpr int kRimWidth = 4;
-// The single-precision value of one third, multiplied into the spacings of
-// the refined grid.
-constexpr float kRefinedSpacingFactor = 0.33333334f;
+// What the shape diagnostics of the A-grid fields begin with.
+constexpr std::string_view kShapePrefix = "tevanor: cannot build the basic product: ";
 
 constexpr int kInterpolatedCount = kBasicLevelFieldCount;  // uu .. rh
 
@@ -35,29 +36,18 @@ LevelPairs level_pairs(const AGridFields& f, BasicLevelFields& b) {
           {&b.uu, &b.vv, &b.ww, &b.tt, &b.td, &b.qt, &b.gh, &b.qq, &b.cw, &b.rh}};
 }
 
-std::string basic_shape_text(int nx, int ny, int nz) {
-  return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
-}
-
 void check_shapes(const GridSizes& sizes, const AGridFields& fields, const LevelPairs& pairs) {
-  auto refuse = [&sizes](std::string_view name, std::string shape) {
-    fail_run("tevanor: cannot build the basic product: field " + std::string(name) + " is " +
-             shape + ", the A-grid " + basic_shape_text(sizes.nx, sizes.ny, sizes.nz));
-  };
-  auto check3 = [&](std::string_view name, const Field3& f) {
-    if (f.nx() != sizes.nx || f.ny() != sizes.ny || f.nz() != sizes.nz)
-      refuse(name, basic_shape_text(f.nx(), f.ny(), f.nz()));
-  };
   auto check2 = [&](std::string_view name, const Field2& f) {
-    if (f.nx() != sizes.nx || f.ny() != sizes.ny) refuse(name, basic_shape_text(f.nx(), f.ny(), 1));
+    if (f.nx() != sizes.nx || f.ny() != sizes.ny)
+      fail_run(std::string(kShapePrefix) + "field " + std::string(name) + " is " +
+               shape_text(f.nx(), f.ny(), 1) + ", the A-grid " + shape_text(sizes));
   };
   if (sizes.nx < 1 || sizes.ny < 1)
-    fail_run("tevanor: cannot build the basic product: the A-grid is " +
-             basic_shape_text(sizes.nx, sizes.ny, sizes.nz) + " points");
-  check3("pp", fields.pp);
+    fail_run(std::string(kShapePrefix) + "the A-grid is " + shape_text(sizes) + " points");
+  require_agrid_shape(kShapePrefix, "pp", fields.pp, sizes);
   for (int f = 0; f < kInterpolatedCount; ++f)
-    check3(kBasicLevelNames[static_cast<std::size_t>(f)],
-           *pairs.source[static_cast<std::size_t>(f)]);
+    require_agrid_shape(kShapePrefix, kBasicLevelNames[static_cast<std::size_t>(f)],
+                        *pairs.source[static_cast<std::size_t>(f)], sizes);
   check2("zs", fields.zs);
   check2("ps", fields.ps);
   check2("t02", fields.t02);
@@ -141,14 +131,14 @@ void check_stack_shapes(const GridSizes& sizes,
   for (std::size_t p = 0; p < stack.size(); ++p)
     if (stack[p]->nx() != sizes.nx || stack[p]->ny() != sizes.ny)
       fail_run("tevanor: cannot build the basic source grid: plane " + std::to_string(p + 1) +
-               " is " + basic_shape_text(stack[p]->nx(), stack[p]->ny(), 1) + ", the A-grid " +
-               basic_shape_text(sizes.nx, sizes.ny, 1));
+               " is " + shape_text(stack[p]->nx(), stack[p]->ny(), 1) + ", the A-grid " +
+               shape_text(sizes.nx, sizes.ny, 1));
   for (std::size_t f = 0; f < levels.size(); ++f)
     if (levels[f]->nx() != sizes.nx || levels[f]->ny() != sizes.ny ||
         levels[f]->nz() != kBasicLevelCount)
       fail_run("tevanor: cannot build the basic source grid: level field " +
                std::string(kBasicLevelNames[f]) + " is " +
-               basic_shape_text(levels[f]->nx(), levels[f]->ny(), levels[f]->nz()));
+               shape_text(*levels[f]));
 }
 
 bool non_negative_plane(int plane) {
@@ -176,8 +166,8 @@ void refined_source_grid(const GridSizes& sizes, const DomainAttributes& domain,
   s.refined = true;
   s.nxs = 3 * sizes.nx - 2;
   s.nys = 3 * sizes.ny - 2;
-  s.dxs = domain.dx * kRefinedSpacingFactor;
-  s.dys = domain.dy * kRefinedSpacingFactor;
+  s.dxs = domain.dx * kOneThird;
+  s.dys = domain.dy * kOneThird;
 
   s.refined_rlon.resize(s.nxs, s.nys);
   s.refined_rlat.resize(s.nxs, s.nys);
