@@ -4,8 +4,11 @@
 #include "basic_fields.hpp"
 #include "basic_product.hpp"
 #include "cfad_product.hpp"
+#include "cylinder_files.hpp"
 #include "fixed_format.hpp"
 #include "grid_geometry.hpp"
+#include "height_fields.hpp"
+#include "height_level_product.hpp"
 #include "history_reader.hpp"
 #include "message_streams.hpp"
 #include "qmx_io.hpp"
@@ -15,6 +18,7 @@
 #include "sigma_level_product.hpp"
 #include "standard_grid.hpp"
 #include "storm_centre.hpp"
+#include "storm_cylinder.hpp"
 #include "storm_fix.hpp"
 #include "storm_records.hpp"
 #include "storm_structure.hpp"
@@ -40,8 +44,10 @@ struct RunState {
   PressureLevelFields pressure_levels;
   SwathState swath;  // the fixed swath grid, kept for the whole run
   BasicProductState basic;
-  bool cylinder_exit = false;
-  std::int32_t cylinder_exit_level = 0;
+  // Kept from frame to frame (their storage is reused, not released).
+  HeightFields heights;
+  CylinderSample cylinder;
+  CylinderExit cylinder_exit;  // run-wide: the lowest level the cylinder left the domain
 };
 
 LevelProductFiles level_files(OutputFileSet& set, OutputFileId data, OutputFileId rotated,
@@ -84,6 +90,20 @@ void write_products(RunContext& run, RunState& state) {
                                              OutputFileId::PressRotCtl, OutputFileId::PressStdCtl));
   }
   if (on.do_basic) write_basic_and_surface_products(run, state);
+  if (on.height_fields)
+    build_height_fields(state.sizes, state.fields, state.geometry, state.heights);
+  if (on.do_height)
+    write_height_level_product(config, state.sizes, state.domain, state.fields, state.geometry,
+                               state.heights,
+                               level_files(files, OutputFileId::HeightLevDat,
+                                           OutputFileId::HeightRotCtl, OutputFileId::HeightStdCtl));
+  if (on.do_cylinder) {
+    sample_storm_cylinder(config, state.sizes, state.domain, state.storm, state.geometry,
+                          state.fields, state.heights, state.cylinder, state.cylinder_exit);
+    write_cylinder_files(config, state.cylinder,
+                         {files.file(OutputFileId::HeightCylDat), files.file(OutputFileId::HeightCylCtl),
+                          files.file(OutputFileId::HeightCprCtl)});
+  }
   if (on.do_cfad)
     write_cfad_product(config, state.sizes, state.fields,
                        {files.file(OutputFileId::CfadsDemoDat), files.file(OutputFileId::CfadsDemoCtl)});
@@ -113,8 +133,8 @@ void process_frame(RunContext& run, RunState& state) {
   std::int32_t status = 0;
   ext_ncd_ioclose(state.handle, status);
   output_stream() << end_of_run_text(run.cpu_timer.user_elapsed(),
-                                     run.cpu_timer.total_elapsed(), state.cylinder_exit,
-                                     state.cylinder_exit_level);
+                                     run.cpu_timer.total_elapsed(), state.cylinder_exit.flag,
+                                     state.cylinder_exit.level);
   output_stream().flush();
   stop_run_quietly(kStopNormal);
 }

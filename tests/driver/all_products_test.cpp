@@ -13,16 +13,19 @@ using namespace tevanor::test;
 namespace {
 
 const char* const kDataFiles[] = {"swath_std.dat", "sigma_lev.dat", "press_lev.dat",
-                                  "basic_std.dat", "bas2d_std.dat", "cfads_demo.dat"};
+                                  "basic_std.dat", "bas2d_std.dat", "height_lev.dat",
+                                  "height_cyl.dat", "cfads_demo.dat"};
 const char* const kTextFiles[] = {"swath_std.ctl", "sigma_rot.ctl", "sigma_std.ctl",
                                   "press_rot.ctl", "press_std.ctl", "basic_std.ctl",
                                   "basic_std.msg", "basic_std.txt", "bas2d_std.ctl",
+                                  "height_rot.ctl", "height_std.ctl", "height_cyl.ctl",
+                                  "height_cpr.ctl",
                                   "cfads_demo.ctl", "fcst_track.msg", "fcst_track.txt",
                                   "atcf_track.msg"};
 
 std::vector<std::string> all_products(const std::string& history, int frames) {
   auto args = tevanor_arguments(history);
-  for (int pos : {2, 3, 5, 6, 9, 12}) set_argument(args, pos, "1");
+  for (int pos : {2, 3, 4, 5, 6, 7, 8, 9, 12}) set_argument(args, pos, "1");
   set_argument(args, 29, std::to_string(frames));
   return args;
 }
