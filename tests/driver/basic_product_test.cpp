@@ -1,14 +1,16 @@
 #include "basic_product.hpp"
 
 #include <gtest/gtest.h>
-#include <netcdf.h>
 
 #include <cmath>
 #include <functional>
 #include <optional>
 
 #include "basic_frame_fixture.hpp"
+#include "expected_descriptor_lines.hpp"
 #include "grads_reader.hpp"
+#include "nc_value.hpp"
+#include "product_checks.hpp"
 #include "run_program.hpp"
 
 using namespace tevanor;
@@ -18,32 +20,16 @@ namespace {
 
 const std::string kBlank(54, ' ');
 
-const std::vector<std::string> kStackLines = {
-    " xx        0   0    Earth longitude (deg)             ",
-    " yy        0   0    Earth latitude  (deg)             ",
-    " zs        0   0    Earth topography (m)              ",
-    " sm        0   0    Sea mask (0/1: land/sea)          ",
-    " z0m       0   0    momentum roughness height (m)     ",
-    " z0t       0   0    thermal  roughness height (m)     ",
-    " uf        0   0    friction velocity  (m/s)          ",
-    " prc       0   0    accumulated precipitation (mm)    ",
-    " cwh       0   0    column water condensate (mm)      ",
-    " qqh       0   0    column precipitable water (mm)    ",
-    " ps        0   0    surface air pressure (mb)         ",
-    " p0        0   0    mean-sea-level pressure (mb)      ",
-    " tw        0   0    sensible heat flux (W/m^2)        ",
-    " qw        0   0    latent   heat flux (W/m^2)        ",
-    " ts        0   0    surface air temperature (K)       ",
-    " qs        0   0    surface specific humidity (kg/kg) ",
-    " sst       0   0    sea-surface temperature (K)       ",
-    " ssq       0   0    sea-sfc specific humidity (kg/kg) ",
-    " t02       0   0    2-m air temperature (K)           ",
-    " td2       0   0    2-m dewpoint temperature (K)      ",
-    " t10       0   0    10m air temperature (K)           ",
-    " q10       0   0    10m specific humidity (kg/kg)     ",
-    " u10       0   0    10m zonal wind comp (m/s)         ",
-    " v10       0   0    10m meridional wind (m/s)         ",
-};
+// The rotated surface stack lines up to ssq, the 2 m lines, the 10 m
+// temperature and humidity lines, then the earth-relative 10 m wind.
+const std::vector<std::string> kStackLines = test::concat({
+    {test::kRotatedSurfaceStackLines.begin(), test::kRotatedSurfaceStackLines.begin() + 18},
+    {" t02       0   0    2-m air temperature (K)           ",
+     " td2       0   0    2-m dewpoint temperature (K)      "},
+    {test::kRotatedSurfaceStackLines.begin() + 18, test::kRotatedSurfaceStackLines.begin() + 20},
+    {" u10       0   0    10m zonal wind comp (m/s)         ",
+     " v10       0   0    10m meridional wind (m/s)         "},
+});
 
 const std::vector<std::string> kLevelLines = {
     " uu       20   0    zonal wind comp (m/s)             ",
@@ -67,12 +53,6 @@ const std::vector<std::string> kLevelList = {
     "    400.0000        350.0000        300.0000        250.0000     ",
     "    200.0000        150.0000        100.0000        55.00000    ",
 };
-
-std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 std::vector<std::string> file_lines(const std::filesystem::path& file) {
   std::vector<std::string> lines;
@@ -179,24 +159,24 @@ TEST(BasicProduct, DescriptorsLineByLine) {
                                          " XDEF      5   LINEAR   -1.00000    0.50000",
                                          " YDEF      3   LINEAR   -0.50000    0.50000"};
   const std::vector<std::string> tail = {" ENDVARS                                              ", kBlank};
-  const auto basic = concat({head,
-                             {" ZDEF     20   LEVELS"},
-                             kLevelList,
-                             {" TDEF      2   LINEAR   00:00Z01JAN0001  1yr", kBlank, " VARS 34"},
-                             kStackLines,
-                             kLevelLines,
-                             tail});
+  const auto basic = test::concat({head,
+                                   {" ZDEF     20   LEVELS"},
+                                   kLevelList,
+                                   {" TDEF      2   LINEAR   00:00Z01JAN0001  1yr", kBlank, " VARS 34"},
+                                   kStackLines,
+                                   kLevelLines,
+                                   tail});
   ASSERT_EQ(basic.size(), 53u);
   EXPECT_EQ(file_lines(dir / "basic_std.ctl"), basic);
 
   auto surface_head = head;
   surface_head[1] = " DSET    bas2d_std.dat                                ";
   surface_head[2] = " TITLE   Surface-level data on standard latlon grid   ";
-  const auto surface = concat({surface_head,
-                               {" ZDEF      1   LINEAR          1          1 ",
-                                " TDEF      2   LINEAR   00:00Z01JAN0001  1yr", kBlank, " VARS 24"},
-                               kStackLines,
-                               tail});
+  const auto surface = test::concat({surface_head,
+                                     {" ZDEF      1   LINEAR          1          1 ",
+                                      " TDEF      2   LINEAR   00:00Z01JAN0001  1yr", kBlank, " VARS 24"},
+                                     kStackLines,
+                                     tail});
   ASSERT_EQ(surface.size(), 38u);
   EXPECT_EQ(file_lines(dir / "bas2d_std.ctl"), surface);
 }
@@ -407,21 +387,13 @@ TEST(BasicProduct, WholeFramesReadBackThroughGrads) {
   const auto value = [&](int record, int i, int j) {
     return static_cast<double>(basic.records[record - 1][(j - 1) * 21 + i - 1]);
   };
-  std::string log;
-  const auto got = test::grads_values(
-      dir.path(), "basic_std.ctl",
+  test::expect_grads_values(
+      dir, "basic_std.ctl",
       {test::GradsQuery::at_level("tt", 11, 9, 500, 1), test::GradsQuery::at_level("tt", 11, 9, 500, 2),
        test::GradsQuery::at_level("rh", 18, 14, 55, 2), {"p0", 5, 4, 1, 2}, {"p0", 5, 4, 1, 3}},
-      &log);
-  const std::vector<std::optional<double>> expected = {value(tt500, 11, 9), value(224 + tt500, 11, 9),
-                                                       value(448, 18, 14), value(224 + 12, 5, 4),
-                                                       std::nullopt};
-  for (std::size_t q = 0; q < expected.size(); ++q) {
-    ASSERT_EQ(got[q].has_value(), expected[q].has_value()) << "query " << q << "\n" << log;
-    if (expected[q]) {
-      EXPECT_NEAR(*got[q], *expected[q], 1e-5 * std::fabs(*expected[q])) << q << "\n" << log;
-    }
-  }
+      {value(tt500, 11, 9), value(224 + tt500, 11, 9), value(448, 18, 14), value(224 + 12, 5, 4),
+       std::nullopt});
+  std::string log;
   const auto surface = test::grads_values(dir.path(), "bas2d_std.ctl",
                                           {{"v10", 18, 14, 1, 2}, {"p0", 11, 9, 1, 1}}, &log);
   ASSERT_TRUE(surface[0] && surface[1]) << log;
@@ -448,18 +420,10 @@ TEST(BasicProduct, CdoImportsBothDescriptors) {
     const auto result = test::cdo_import(dir.path(), ctl, std::string(ctl) + ".nc");
     ASSERT_EQ(result.exit_status, 0) << ctl << "\n" << test::describe(result);
   }
-  auto nc_value = [&](const std::string& file, const char* variable, std::vector<std::size_t> index) {
-    int nc = 0, var = 0;
-    float v = NAN;
-    if (nc_open((dir / file).c_str(), NC_NOWRITE, &nc) != NC_NOERR) return v;
-    if (nc_inq_varid(nc, variable, &var) == NC_NOERR) nc_get_var1_float(nc, var, index.data(), &v);
-    nc_close(nc);
-    return v;
-  };
   // tt of frame 2 at 500 mb (level 11), point (11, 9); ps of frame 1.
-  EXPECT_EQ(nc_value("basic_std.ctl.nc", "tt", {1, 10, 8, 10}), basic.records[224 + 24 + 60 + 10][8 * 21 + 10]);
-  EXPECT_EQ(nc_value("bas2d_std.ctl.nc", "ps", {0, 8, 10}), basic.records[10][8 * 21 + 10]);
-  EXPECT_EQ(nc_value("basic_std.ctl.nc", "rh", {1, 19, 13, 17}), basic.records[447][13 * 21 + 17]);
+  EXPECT_EQ(test::nc_value(dir / "basic_std.ctl.nc", "tt", {1, 10, 8, 10}), basic.records[224 + 24 + 60 + 10][8 * 21 + 10]);
+  EXPECT_EQ(test::nc_value(dir / "bas2d_std.ctl.nc", "ps", {0, 8, 10}), basic.records[10][8 * 21 + 10]);
+  EXPECT_EQ(test::nc_value(dir / "basic_std.ctl.nc", "rh", {1, 19, 13, 17}), basic.records[447][13 * 21 + 17]);
 }
 
 TEST(BasicProduct, RefinedSourceGridKeepsTheWindowOfTheAGrid) {
