@@ -21,14 +21,16 @@ echo "Sample history files and the vortex's true centres:"
 ls history.nc_*
 cat true_centres.txt
 
-# The 29 positional arguments (see README.md): sigma-level and pressure-level
-# products on, the storm in the Atlantic basin (L), cyclone 09, forecast
-# start 2024091000, technique TEVA, descriptors declaring $frames times.
+# The 29 positional arguments (see README.md): every product on (sigma,
+# pressure, height, swath, basic, cylinder with tilt tracking, CFAD), the
+# surface layer on, the storm in the Atlantic basin (L), cyclone 09,
+# forecast start 2024091000, technique TEVA, descriptors declaring $frames
+# times.
 for file in history.nc_*; do
   echo
   echo "=== tevanor $file"
   "$top/build/release/driver/tevanor" "$file" \
-    1 1 0 0 0 0 0 0 \
+    1 1 1 1 1 1 1 1 \
     0 0 1 \
     1 L 09 2024091000 \
     10.0 20.0 0.8 0.1 0 \
