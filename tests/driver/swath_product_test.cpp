@@ -1,7 +1,6 @@
 #include "swath_product.hpp"
 
 #include <gtest/gtest.h>
-#include <netcdf.h>
 
 #include <cmath>
 #include <functional>
@@ -10,6 +9,8 @@
 
 #include "basic_frame_fixture.hpp"
 #include "grads_reader.hpp"
+#include "nc_value.hpp"
+#include "product_checks.hpp"
 #include "run_program.hpp"
 #include "standard_grid.hpp"
 
@@ -287,21 +288,12 @@ TEST(SwathProduct, GradsAndCdoReadTheRecordsBack) {
   // Defined points in the middle, the last record of the file, an
   // undefined point (GrADS shows its own undefined value), one time past
   // the last.
-  std::string log;
-  const auto values = test::grads_values(
-      dir.path(), "swath_std.ctl",
+  test::expect_grads_values(
+      dir, "swath_std.ctl",
       {{"p0", 31, 25, 1, 1}, {"prc", 25, 20, 1, 2}, {"u10", 35, 28, 1, 1}, {"v10", 40, 30, 1, 2},
        {"p0", 1, 1, 1, 1}, {"p0", 31, 25, 1, 3}},
-      &log);
-  const std::vector<std::optional<double>> expected = {
-      value(0, 31, 25), value(5, 25, 20), value(2, 35, 28), value(7, 40, 30), -9.99e8,
-      std::nullopt};
-  for (std::size_t q = 0; q < expected.size(); ++q) {
-    ASSERT_EQ(values[q].has_value(), expected[q].has_value()) << "query " << q << "\n" << log;
-    if (expected[q]) {
-      EXPECT_NEAR(*values[q], *expected[q], 1e-5 * std::fabs(*expected[q])) << q << "\n" << log;
-    }
-  }
+      {value(0, 31, 25), value(5, 25, 20), value(2, 35, 28), value(7, 40, 30), -9.99e8,
+       std::nullopt});
 
   // CDO reads every declared time: the third is not there.
   const auto past = test::cdo_import(dir.path(), "swath_std.ctl", "swath.nc");
@@ -312,18 +304,9 @@ TEST(SwathProduct, GradsAndCdoReadTheRecordsBack) {
   write_frames(two, 2);
   const auto result = test::cdo_import(two.path(), "swath_std.ctl", "swath.nc");
   ASSERT_EQ(result.exit_status, 0) << test::describe(result);
-  int nc = 0, var = 0;
-  ASSERT_EQ(nc_open((two / "swath.nc").c_str(), NC_NOWRITE, &nc), NC_NOERR);
-  ASSERT_EQ(nc_inq_varid(nc, "v10", &var), NC_NOERR);
-  float got = 0.0f;
-  const std::size_t index[] = {1, 29, 39};  // time 2, point (40, 30)
-  ASSERT_EQ(nc_get_var1_float(nc, var, index, &got), NC_NOERR);
-  EXPECT_EQ(got, value(7, 40, 30));
-  ASSERT_EQ(nc_inq_varid(nc, "p0", &var), NC_NOERR);
-  const std::size_t first[] = {0, 24, 30};
-  ASSERT_EQ(nc_get_var1_float(nc, var, first, &got), NC_NOERR);
-  EXPECT_EQ(got, value(0, 31, 25));
-  nc_close(nc);
+  // time 2, point (40, 30); time 1, point (31, 25).
+  EXPECT_EQ(test::nc_value(two / "swath.nc", "v10", {1, 29, 39}), value(7, 40, 30));
+  EXPECT_EQ(test::nc_value(two / "swath.nc", "p0", {0, 24, 30}), value(0, 31, 25));
 }
 
 }  // namespace
