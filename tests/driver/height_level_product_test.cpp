@@ -1,3 +1,4 @@
+#include "expected_descriptor_lines.hpp"
 #include "height_level_product.hpp"
 
 #include <gtest/gtest.h>
@@ -76,30 +77,8 @@ std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
   return all;
 }
 
-const std::vector<std::string> kStack = {
-    " xx        0   0    Earth longitude (deg)             ",
-    " yy        0   0    Earth latitude  (deg)             ",
-    " zs        0   0    Earth topography (m)              ",
-    " sm        0   0    Sea mask (0/1: land/sea)          ",
-    " z0m       0   0    momentum roughness height (m)     ",
-    " z0t       0   0    thermal  roughness height (m)     ",
-    " uf        0   0    friction velocity  (m/s)          ",
-    " prc       0   0    accumulated precipitation (mm)    ",
-    " cwh       0   0    column water condensate (mm)      ",
-    " qqh       0   0    column precipitable water (mm)    ",
-    " ps        0   0    surface air pressure (mb)         ",
-    " p0        0   0    mean-sea-level pressure (mb)      ",
-    " tw        0   0    sensible heat flux (W/m^2)        ",
-    " qw        0   0    latent   heat flux (W/m^2)        ",
-    " ts        0   0    surface air temperature (K)       ",
-    " qs        0   0    surface specific humidity (kg/kg) ",
-    " sst       0   0    sea-surface temperature (K)       ",
-    " ssq       0   0    sea-sfc specific humidity (kg/kg) ",
-    " t10       0   0    10m air temperature (K)           ",
-    " q10       0   0    10m specific humidity (kg/kg)     ",
-    " u10       0   0    rotated 10m x-wind (m/s)          ",
-    " v10       0   0    rotated 10m y-wind (m/s)          ",
-};
+// The rotated surface stack with accumulated precipitation.
+const std::vector<std::string>& kStack = tevanor::test::kRotatedSurfaceStackLines;
 
 const std::vector<std::string> kLevelLines = {
     " uu       39   0    rotated x-wind (m/s)              ",
