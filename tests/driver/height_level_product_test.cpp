@@ -1,4 +1,3 @@
-#include "expected_descriptor_lines.hpp"
 #include "height_level_product.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "expected_descriptor_lines.hpp"
 #include "grads_reader.hpp"
 #include "height_test_lines.hpp"
 #include "interp_kernels.hpp"
