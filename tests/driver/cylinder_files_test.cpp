@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+#include "expected_descriptor_lines.hpp"
+#include "product_checks.hpp"
 #include "grads_reader.hpp"
 #include "height_test_lines.hpp"
 #include "run_program.hpp"
@@ -95,36 +97,13 @@ std::vector<std::string> lines_of(const std::filesystem::path& file) {
   return lines;
 }
 
-std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
+using test::concat;
 
-const std::vector<std::string> kSurfaceLines = {
-    " xx        0   0    Earth longitude (deg)             ",
-    " yy        0   0    Earth latitude  (deg)             ",
-    " zs        0   0    Earth topography (m)              ",
-    " sm        0   0    Sea mask (0/1: land/sea)          ",
-    " z0m       0   0    momentum roughness height (m)     ",
-    " z0t       0   0    thermal  roughness height (m)     ",
-    " uf        0   0    friction velocity  (m/s)          ",
-    " prc       0   0    accumulated precipitation (mm)    ",
-    " cwh       0   0    column water condensate (mm)      ",
-    " qqh       0   0    column precipitable water (mm)    ",
-    " ps        0   0    surface air pressure (mb)         ",
-    " p0        0   0    mean-sea-level pressure (mb)      ",
-    " tw        0   0    sensible heat flux (W/m^2)        ",
-    " qw        0   0    latent   heat flux (W/m^2)        ",
-    " ts        0   0    surface air temperature (K)       ",
-    " qs        0   0    surface specific humidity (kg/kg) ",
-    " sst       0   0    sea-surface temperature (K)       ",
-    " ssq       0   0    sea-sfc specific humidity (kg/kg) ",
-    " t10       0   0    10m air temperature (K)           ",
-    " q10       0   0    10m specific humidity (kg/kg)     ",
-    " u10       0   0    10m   radial   wind (m/s)         ",
-    " v10       0   0    10m tangential wind (m/s)         ",
-};
+// The rotated surface stack with the cylinder's own wording of the 10 m wind.
+const std::vector<std::string> kSurfaceLines = concat(
+    {{test::kRotatedSurfaceStackLines.begin(), test::kRotatedSurfaceStackLines.end() - 2},
+     {" u10       0   0    10m   radial   wind (m/s)         ",
+      " v10       0   0    10m tangential wind (m/s)         "}});
 
 const std::vector<std::string> kLevelLines = {
     " pp       39   0    air  pressure  (mb)               ",
