@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "number_text.hpp"
 #include "text.hpp"
@@ -13,6 +14,7 @@ namespace tevanor {
 namespace {
 
 constexpr std::size_t kRecordLimit = 80;
+constexpr char kRecordStart = ' ';  // every record starts with one blank
 
 std::string non_finite(double value) {
   if (std::isnan(value)) return "NaN";
@@ -39,12 +41,12 @@ std::string real_piece(double value, int digits, int fixed_width, int trail,
   }
   // The value rounded to `digits` significant digits, shown as one digit,
   // the point and `digits` decimals, then E, the exponent's sign and digits.
-  std::string s = scientific_text(value, digits - 1);
-  s.insert(s.find('e'), "0");
-  const auto e = s.find('e');
+  // The library gives digits - 1 decimals; a 0 completes the mantissa.
+  const std::string s = scientific_text(value, digits - 1);
+  const std::size_t e = s.find('e');
   const int exp_value = std::atoi(s.c_str() + e + 1);
   char expbuf[16];
-  std::snprintf(expbuf, sizeof expbuf, "E%c%0*d", exp_value < 0 ? '-' : '+',
+  std::snprintf(expbuf, sizeof expbuf, "0E%c%0*d", exp_value < 0 ? '-' : '+',
                 exp_digits, std::abs(exp_value));
   return right_justified(s.substr(0, e) + expbuf, total);
 }
@@ -94,22 +96,22 @@ std::vector<std::string> FreeFormat::records() const {
     lines.emplace_back();
     return lines;
   }
-  std::string record = " ";
-  bool holds_piece = false;
+  std::string record(1, kRecordStart);
   auto put = [&](std::string_view chars) {
-    if (holds_piece && record.size() + chars.size() >= kRecordLimit) {
-      lines.push_back(record);
-      record = " ";
+    // Only characters after the record's starting blank count as held: an
+    // empty piece never leaves a record of one blank behind.
+    if (record.size() > 1 && record.size() + chars.size() >= kRecordLimit) {
+      lines.push_back(std::move(record));
+      record.assign(1, kRecordStart);
     }
-    record += chars;
-    holds_piece = true;
+    record.append(chars);
   };
   for (std::size_t i = 0; i < pieces_.size(); ++i) {
     const bool separate = i > 0 && !(pieces_[i].is_text && pieces_[i - 1].is_text);
     if (separate) put(" ");
     put(pieces_[i].chars);
   }
-  lines.push_back(record);
+  lines.push_back(std::move(record));
   return lines;
 }
 

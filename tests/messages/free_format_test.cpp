@@ -73,6 +73,23 @@ TEST(FreeFormatRecords, LongPieceStartsItsOwnRecord) {
   EXPECT_EQ(one[0].size(), 101u);
 }
 
+TEST(FreeFormatRecords, EmptyPiecesDoNotEndTheRecord) {
+  // A record that holds only its starting blank takes a long piece itself:
+  // an empty first text leaves no record of one blank behind.
+  const std::string long79(79, 'q');
+  const auto lines = FreeFormat().text("").text(long79).records();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], " " + long79);
+  const auto empties = FreeFormat().text("").text("").text(std::string(100, 'r')).records();
+  ASSERT_EQ(empties.size(), 1u);
+  EXPECT_EQ(empties[0], " " + std::string(100, 'r'));
+  // A record holding characters still ends before the piece.
+  const auto wrapped = FreeFormat().text("a").text(long79).records();
+  ASSERT_EQ(wrapped.size(), 2u);
+  EXPECT_EQ(wrapped[0], " a");
+  EXPECT_EQ(wrapped[1], " " + long79);
+}
+
 TEST(FreeFormatRecords, EmptyWriteIsEmptyLine) {
   std::ostringstream out;
   FreeFormat().write(out);
