@@ -22,8 +22,10 @@ void put_big_endian(std::uint32_t word, char* out) {
   out[3] = static_cast<char>(word & 0xFFu);
 }
 
+// NaN and both infinities are no data a reader can show: they are stored
+// as the undefined value.
 std::uint32_t stored_word(float value) {
-  if (std::isnan(value)) value = kUndefinedValue;
+  if (!std::isfinite(value)) value = kUndefinedValue;
   return std::bit_cast<std::uint32_t>(value);
 }
 

@@ -18,8 +18,9 @@ namespace tevanor {
 
 // Encodes one record of the values into `bytes` (replacing its content;
 // the capacity is kept, so a buffer reused plane after plane allocates
-// once). A NaN is stored as the undefined value: the products use the
-// undefined value, never NaN, to mark a missing point.
+// once). A non-finite value (NaN, plus or minus infinity) is stored as the
+// undefined value: the products mark a missing point with the undefined
+// value, and a reader would show an infinity as data.
 void encode_plane_record(std::span<const float> values, std::string& bytes);
 
 // Appends one record of the nx * ny values of one plane to the data file.

@@ -35,6 +35,19 @@ TEST(PlaneRecord, FramingAndValueBytesOfASmallPlane) {
   EXPECT_EQ(record, expected);
 }
 
+TEST(PlaneRecord, EveryNonFiniteValueIsStoredAsTheUndefinedValue) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::vector<float> plane = {kInf, -kInf, -std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::max()};
+  std::string record;
+  encode_plane_record(plane, record);
+  const std::string undefined = bytes({0x69, 0x04, 0x59, 0x51});
+  const std::string expected = bytes({0x00, 0x00, 0x00, 0x10}) + undefined + undefined +
+                               undefined + bytes({0x7F, 0x7F, 0xFF, 0xFF}) +  // largest finite
+                               bytes({0x00, 0x00, 0x00, 0x10});
+  EXPECT_EQ(record, expected);
+}
+
 TEST(PlaneRecord, LargePlaneCountsAndBufferReuse) {
   // 997 x 721 values: 2,875,348 data bytes, counts 00 2B DF D4.
   std::vector<float> plane(997 * 721, 1.0e25f);
