@@ -71,9 +71,10 @@ bool section_fits(const WriteFieldCall& call, std::int32_t slot,
   return true;
 }
 
-// A file opened for update was not trained here: its variable must have the
-// dimensions the memory order names, then "Time", or the slab would land on
-// the wrong axes.
+// The variable must have the dimensions the memory order names, then
+// "Time", or the slab would land on the wrong axes: the time record on a
+// spatial one. A training fixes the count, a file opened for update was
+// not trained here; both are asked of the file before anything is written.
 bool stored_dimensions_match(const WriteFieldCall& call, int var_id, const std::string& DateStr,
                              std::int32_t& Status) {
   int stored = 0;
@@ -117,12 +118,9 @@ void write_trained_field(const WriteFieldCall& call, const std::string& DateStr,
     warn("Warning VARIABLE NOT FOUND in ", kSiteNotFound);
     return;
   }
-  if (!section_fits(call, slot, MemoryStart, MemoryEnd, SectionStart, SectionEnd, Status)) {
-    return;
-  }
   const int var_id = record.var_ids[slot - 1];
-  if (record.file_state == FILE_UPDATING &&
-      !stored_dimensions_match(call, var_id, DateStr, Status)) {
+  if (!stored_dimensions_match(call, var_id, DateStr, Status)) return;
+  if (!section_fits(call, slot, MemoryStart, MemoryEnd, SectionStart, SectionEnd, Status)) {
     return;
   }
 

@@ -16,15 +16,16 @@ std::int32_t find_trained_variable(const handle_record& record, const std::strin
   return 0;
 }
 
-bool define_dimension(handle_record& record, std::int32_t slot, std::int32_t length,
-                      std::int32_t& Status) {
-  const std::string name(trim_right(record.dim_names[slot - 1]));
+bool define_dimension(handle_record& record, std::int32_t slot, const std::string& name,
+                      std::int32_t length, std::int32_t& Status) {
+  const std::string defined(trim_right(name));
   int id = 0;
   // The library refuses a length below 1 (0 would be a second unlimited
   // dimension, a negative one converts to an invalid size).
-  netcdf_err(nc_def_dim(record.nc_id, name.c_str(), static_cast<std::size_t>(length), &id),
+  netcdf_err(nc_def_dim(record.nc_id, defined.c_str(), static_cast<std::size_t>(length), &id),
              Status);
   if (Status != STATUS_OK) return false;
+  record.dim_names[slot - 1] = defined;
   record.dim_ids[slot - 1] = id;
   record.dim_lengths[slot - 1] = length;
   return true;
@@ -35,7 +36,9 @@ DimensionSearch dimension_by_length(handle_record& record, std::int32_t length,
   for (std::int32_t k = 1; k <= kMaxDims; ++k) {
     const std::int32_t held = record.dim_lengths[k - 1];
     if (held == 0) {
-      if (!define_dimension(record, k, length, Status)) return DimensionSearch::kLibraryRefused;
+      if (!define_dimension(record, k, record.dim_names[k - 1], length, Status)) {
+        return DimensionSearch::kLibraryRefused;
+      }
       slot = k;
       return DimensionSearch::kUsed;
     }

@@ -32,9 +32,11 @@ enum class DimensionSearch { kUsed, kLibraryRefused, kNoSlot };
 DimensionSearch dimension_by_length(handle_record& record, std::int32_t length,
                                     std::int32_t& slot, std::int32_t& Status);
 
-// Defines the netCDF dimension of slot `slot` under the slot's name; false
-// when the library refuses (reported by netcdf_err, Status set).
-bool define_dimension(handle_record& record, std::int32_t slot, std::int32_t length,
-                      std::int32_t& Status);
+// Defines the netCDF dimension of the free slot `slot` under `name`
+// (trailing blanks dropped); the slot takes the name, id and length only
+// once the library has accepted them. False when the library refuses
+// (reported by netcdf_err, Status set): the slot is left as it was.
+bool define_dimension(handle_record& record, std::int32_t slot, const std::string& name,
+                      std::int32_t length, std::int32_t& Status);
 
 }  // namespace tevanor

@@ -116,8 +116,7 @@ std::int32_t named_dimension(handle_record& record, const std::string& name,
   }
   for (std::int32_t slot = 1; slot <= kMaxDims; ++slot) {
     if (record.dim_lengths[slot - 1] != 0) continue;
-    record.dim_names[slot - 1] = std::string(trim_right(name.substr(0, kNameLength)));
-    if (!define_dimension(record, slot, length, Status)) {
+    if (!define_dimension(record, slot, name.substr(0, kNameLength), length, Status)) {
       warn(kNetcdfError, kSiteNamedDim);
       return 0;
     }

@@ -148,8 +148,20 @@ TEST_F(WriteFieldTest, LongDimensionNameIsDefinedAgainAndRefused) {
             STATUS_NETCDF_ERROR);
   EXPECT_EQ(messages(), line("NetCDF error: NetCDF: String match to name in use") +
                             line("NetCDF error in qmx_io, line" + b(9) + "2433"));
+  clear_messages();
+  // The refused name is not left on the slot: the next automatic dimension
+  // of a new length and a metadata row of a new length take it as usual.
+  const std::vector<float> seven(7, 0.0f);
+  EXPECT_EQ(write(h, kStampA, "C", seven.data(), TYPE_REAL, "Z", whole({7})), STATUS_OK);
+  std::int32_t s = -99;
+  const float row[9] = {};
+  ext_ncd_put_var_td_real(h, "ROW", kStampA, "C", row, 9, s);
+  EXPECT_EQ(s, STATUS_OK);
+  EXPECT_EQ(messages(), "");
   EXPECT_EQ(close(h), STATUS_OK);
   EXPECT_EQ(stored_dims(path_, "A"), (std::vector<std::string>{"Time", std::string(31, 'n')}));
+  EXPECT_EQ(stored_dims(path_, "C"), (std::vector<std::string>{"Time", "DIM0003"}));
+  EXPECT_EQ(stored_dims(path_, "md___rowc"), (std::vector<std::string>{"Time", "DIM0004"}));
 }
 
 TEST_F(WriteFieldTest, FailedTrainingIsNeverWrittenThrough) {
@@ -208,6 +220,54 @@ TEST_F(WriteFieldTest, CommittedWriteRefusals) {
   EXPECT_EQ(commit(empty), STATUS_OK);
   EXPECT_EQ(write(empty, kStampA, "T", kPlane.data(), TYPE_REAL, "XY", kPlaneBounds),
             STATUS_VARIABLE_NOT_FOUND);
+}
+
+// The stored frames of a variable of the written file, x fastest, frame 1
+// first.
+std::vector<float> stored_frames(const std::string& path, const std::string& var) {
+  int nc = -1, id = -1;
+  nc_open(path.c_str(), NC_NOWRITE, &nc);
+  nc_inq_varid(nc, var.c_str(), &id);
+  std::size_t values = 1;
+  int ndims = 0;
+  nc_inq_varndims(nc, id, &ndims);
+  std::vector<int> dims(ndims);
+  nc_inq_vardimid(nc, id, dims.data());
+  for (int d : dims) {
+    std::size_t length = 0;
+    nc_inq_dimlen(nc, d, &length);
+    values *= length;
+  }
+  std::vector<float> got(values, 0.0f);
+  if (values > 0) nc_get_var_float(nc, id, got.data());
+  nc_close(nc);
+  return got;
+}
+
+TEST_F(WriteFieldTest, CommittedWriteOfOtherDimensionCountIsRefusedBeforeWriting) {
+  const std::int32_t h = begin("ndim.nc");
+  const std::vector<float> plane = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(write(h, kStampA, "T", plane.data(), TYPE_REAL, "XY", whole({3, 2})), STATUS_OK);
+  EXPECT_EQ(commit(h), STATUS_OK);
+  EXPECT_EQ(write(h, kStampA, "T", plane.data(), TYPE_REAL, "XY", whole({3, 2})), STATUS_OK);
+  // "Z" of length 3 agrees with the trained x length, but names one
+  // dimension of a two-dimensional variable.
+  const std::vector<float> column = {7, 8, 9};
+  EXPECT_EQ(write(h, kStampB, "T", column.data(), TYPE_REAL, "Z", whole({3})),
+            STATUS_VARIABLE_NOT_3D);
+  const std::vector<float> cube(3 * 2 * 2, 0.0f);
+  EXPECT_EQ(write(h, kStampB, "T", cube.data(), TYPE_REAL, "XYZ", whole({3, 2, 2})),
+            STATUS_VARIABLE_NOT_3D);
+  EXPECT_EQ(messages(),
+            line("Fatal error BAD VARIABLE DIMENSION in ext_ncd_write_field T" + kStampB) +
+                line("  StoredDim" + b(13) + "3  .NE. NDim+1" + b(13) + "2") +
+                line("Fatal error BAD VARIABLE DIMENSION in ext_ncd_write_field T" + kStampB) +
+                line("  StoredDim" + b(13) + "3  .NE. NDim+1" + b(13) + "4"));
+  EXPECT_EQ(close(h), STATUS_OK);
+  // Nothing was written: one frame, as the first write left it.
+  EXPECT_EQ(stored_frames(path_, "T"), plane);
+  const std::int32_t r = open_read(path_);
+  EXPECT_EQ(handle_table[r - 1].time_count, 1);
 }
 
 TEST_F(WriteFieldTest, RefusedStates) {
@@ -313,6 +373,39 @@ TEST_F(WriteFieldTest, UpdateWritesIntoAnExistingFile) {
   EXPECT_EQ(read(r, kStampA, "T", got.data(), TYPE_REAL, "XY", kPlaneBounds), STATUS_OK);
   EXPECT_EQ(got, (std::vector<float>{7, 8, 9, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f,
                                      1.5f}));
+}
+
+TEST_F(WriteFieldTest, UpdateWritesAtTheRecordOfItsStamp) {
+  const std::int32_t h = begin("frames.nc");
+  const std::vector<float> one = {1, 1, 1}, two = {2, 2, 2};
+  EXPECT_EQ(write(h, kStampA, "T", one.data(), TYPE_REAL, "Z", whole({3})), STATUS_OK);
+  EXPECT_EQ(commit(h), STATUS_OK);
+  EXPECT_EQ(write(h, kStampA, "T", one.data(), TYPE_REAL, "Z", whole({3})), STATUS_OK);
+  EXPECT_EQ(write(h, kStampB, "T", two.data(), TYPE_REAL, "Z", whole({3})), STATUS_OK);
+  EXPECT_EQ(close(h), STATUS_OK);
+
+  std::int32_t u = -1, s = -99;
+  ext_ncd_open_for_update(path_, 0, 0, "", u, s);
+  ASSERT_EQ(s, STATUS_OK);
+  // A stamp the file holds goes to its own record, a new one after the
+  // last record; the order of the writes plays no part.
+  const std::vector<float> second = {5, 5, 5}, third = {6, 6, 6}, first = {4, 4, 4};
+  EXPECT_EQ(write(u, kStampB, "T", second.data(), TYPE_REAL, "Z", whole({3})), STATUS_OK);
+  EXPECT_EQ(write(u, kStampC, "T", third.data(), TYPE_REAL, "Z", whole({3})), STATUS_OK);
+  EXPECT_EQ(write(u, kStampA, "T", first.data(), TYPE_REAL, "Z", whole({3})), STATUS_OK);
+  EXPECT_EQ(close(u), STATUS_OK);
+  EXPECT_EQ(stored_frames(path_, "T"), (std::vector<float>{4, 4, 4, 5, 5, 5, 6, 6, 6}));
+
+  const std::int32_t r = open_read(path_);
+  std::string stamp(19, ' ');
+  for (const std::string& expected : {kStampA, kStampB, kStampC}) {
+    ext_ncd_get_next_time(r, stamp, s);
+    EXPECT_EQ(s, STATUS_OK);
+    EXPECT_EQ(stamp, expected);
+  }
+  ext_ncd_get_next_time(r, stamp, s);
+  EXPECT_EQ(s, STATUS_NO_MORE_TIMES);
+  EXPECT_EQ(messages(), "");
 }
 
 }  // namespace
