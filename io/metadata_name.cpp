@@ -1,7 +1,4 @@
-// getname and the record of which item each metadata slot holds.
-#include <array>
-#include <vector>
-
+// getname, the stored name of an item, and its identity.
 #include "metadata_names.hpp"
 #include "model_file_layout.hpp"
 #include "qmx_io_write.hpp"
@@ -11,15 +8,6 @@
 namespace tevanor {
 
 namespace {
-
-// Per handle, the item of each metadata slot (empty: none recorded). Kept
-// beside the handle table and filled as items are defined.
-std::array<std::vector<std::string>, kMaxHandles> g_metadata_items;
-
-std::vector<std::string>* items_of(std::int32_t DataHandle) {
-  if (DataHandle < 1 || DataHandle > kMaxHandles) return nullptr;
-  return &g_metadata_items[DataHandle - 1];
-}
 
 // "MD___", the element without trailing blanks, the 31-character variable
 // name.
@@ -59,24 +47,8 @@ std::string metadata_item(const std::string& Element, const std::string& VarName
   std::string item(trim_right(Element));
   item += '\n';
   item += trim_right(VarName31);
+  lower_for_netcdf(item);
   return item;
-}
-
-void reset_metadata_items(std::int32_t DataHandle) {
-  if (auto* items = items_of(DataHandle)) items->assign(kMaxMetaVars, std::string());
-}
-
-void record_metadata_item(std::int32_t DataHandle, std::int32_t slot, const std::string& item) {
-  auto* items = items_of(DataHandle);
-  if (items == nullptr || slot < 1 || slot > kMaxMetaVars) return;
-  if (items->size() < static_cast<std::size_t>(kMaxMetaVars)) items->resize(kMaxMetaVars);
-  (*items)[slot - 1] = item;
-}
-
-bool is_metadata_item(std::int32_t DataHandle, std::int32_t slot, const std::string& item) {
-  const auto* items = items_of(DataHandle);
-  if (items == nullptr || slot < 1 || static_cast<std::size_t>(slot) > items->size()) return false;
-  return (*items)[slot - 1] == item;
 }
 
 }  // namespace tevanor

@@ -1,6 +1,7 @@
 // Names of time-dependent metadata items: the stored variable name formed by
-// getname, and the item each metadata slot of a written file was defined
-// for, so that two items whose formed names coincide are told apart.
+// getname, and the identity of an item, kept per metadata slot of a written
+// file (handle_record::meta_var_items) so that two items whose formed names
+// coincide are told apart.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +17,10 @@ inline constexpr std::string_view kDomainMetaVarName = "E_X_T_D_O_M_A_I_N_M_E_T_
 // blanks, whole (not cut to the slot table's 80 characters).
 std::string whole_metadata_name(const std::string& Element, const std::string& VarName31);
 
-// The identity of one item: Element without trailing blanks and the
-// variable name without trailing blanks.
+// The identity of one item: Element and the variable name, each without
+// trailing blanks and spelled as the formed name spells it (lower case, "-"
+// and ":" as "_"), so every spelling of one item is the same item, and two
+// items whose texts meet in one formed name are told apart.
 std::string metadata_item(const std::string& Element, const std::string& VarName31);
-
-// Forgets every item recorded for the slot of DataHandle (at a write open).
-void reset_metadata_items(std::int32_t DataHandle);
-// Records `item` as the one metadata slot `slot` (1-based) was defined for.
-void record_metadata_item(std::int32_t DataHandle, std::int32_t slot, const std::string& item);
-// True when metadata slot `slot` was defined for `item`.
-bool is_metadata_item(std::int32_t DataHandle, std::int32_t slot, const std::string& item);
 
 }  // namespace tevanor

@@ -115,7 +115,7 @@ void define_item(PutItem<T>& put, std::int32_t& Status) {
       Status = STATUS_TWO_TRAININGS;
       // The same item defined again is refused silently; another item whose
       // formed name is the same would be written into this one's variable.
-      if (!is_metadata_item(put.data_handle, k, put.item)) {
+      if (record.meta_var_items[k - 1] != put.item) {
         warn_with_element("Warning METADATA NAME IN USE in ", put.source, kPutNameInUse,
                           *put.element);
       }
@@ -125,7 +125,7 @@ void define_item(PutItem<T>& put, std::int32_t& Status) {
       slot = k;
       held = put.slot_name;
       record.meta_var_ids[k - 1] = kUnusableVarId;
-      record_metadata_item(put.data_handle, k, put.item);
+      record.meta_var_items[k - 1] = put.item;
     }
   }
   if (slot == 0) {
@@ -171,7 +171,7 @@ std::int32_t defined_slot(const PutItem<T>& put, std::int32_t& Status) {
       // A slot of another item with the same formed name, or one whose
       // definition failed, does not hold this item.
       if (free || record.meta_var_ids[k - 1] == kUnusableVarId ||
-          !is_metadata_item(put.data_handle, k, put.item)) {
+          record.meta_var_items[k - 1] != put.item) {
         Status = STATUS_METADATA_NOT_FOUND;
         warn("Warning METADATA NOT FOUND in ", put.source, kPutNotDefined);
         return 0;

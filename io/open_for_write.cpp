@@ -6,7 +6,6 @@
 #include <string>
 
 #include "ext_ncd_support_routines.hpp"
-#include "metadata_names.hpp"
 #include "qmx_io_write.hpp"
 #include "text.hpp"
 #include "write_field_slots.hpp"
@@ -42,6 +41,7 @@ void clear_slot_tables(handle_record& record) {
   record.var_ids.assign(kMaxVars, kUnusableVarId);
   record.meta_var_names.assign(kMaxMetaVars, std::string(kNullName));
   record.meta_var_ids.assign(kMaxMetaVars, kUnusableVarId);
+  record.meta_var_items.assign(kMaxMetaVars, std::string());
   for (std::int32_t k = 1; k <= kMaxDims; ++k) {
     record.dim_names[k - 1] = automatic_dim_name(k);
     record.dim_lengths[k - 1] = 0;
@@ -104,7 +104,6 @@ void ext_ncd_open_for_write_begin(const std::string& FileName, std::int32_t Cont
   }
   record->last_time_index = 0;
   record->time_stamps.fill(kWriteZeroStamp);
-  reset_metadata_items(DataHandle);
 
   const std::string path(trim_right(FileName));
   int nc_id = kNoNcId;

@@ -68,6 +68,9 @@ struct handle_record {
   std::vector<std::int32_t> meta_var_ids;         // kMaxMetaVars
   std::vector<std::int32_t> meta_var_lengths;     // kMaxMetaVars
   std::vector<std::string> meta_var_names;        // kMaxMetaVars, 80 characters; "NULL" = free
+  // kMaxMetaVars: the item (element and variable) each metadata slot was
+  // defined for, empty for none; tells two items with one formed name apart.
+  std::vector<std::string> meta_var_items;
   std::vector<std::int32_t> var_ids;              // kMaxVars
   // Per data variable its three spatial lengths in file order (dry run).
   std::vector<std::array<std::int32_t, kMaxSpatialDims>> var_dim_lengths;  // kMaxVars

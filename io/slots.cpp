@@ -48,8 +48,12 @@ bool take_tables(handle_record& record, std::int32_t& Status) {
                     Status) &&
          take_table([&] { record.meta_var_lengths.assign(kMaxMetaVars, 0); },
                     kSiteMetaVarLengths, Status) &&
-         take_table([&] { record.meta_var_names.assign(kMaxMetaVars, std::string()); },
-                    kSiteMetaVarNames, Status) &&
+         take_table(
+             [&] {
+               record.meta_var_names.assign(kMaxMetaVars, std::string());
+               record.meta_var_items.assign(kMaxMetaVars, std::string());
+             },
+             kSiteMetaVarNames, Status) &&
          take_table([&] { record.var_ids.assign(kMaxVars, 0); }, kSiteVarIds, Status) &&
          take_table([&] { record.var_dim_lengths.assign(kMaxVars, {0, 0, 0}); },
                     kSiteVarDimLengths, Status) &&
@@ -111,6 +115,7 @@ void deallochandle(std::int32_t DataHandle, std::int32_t& Status) {
   release(slot.meta_var_ids);
   release(slot.meta_var_lengths);
   release(slot.meta_var_names);
+  release(slot.meta_var_items);
   release(slot.var_ids);
   release(slot.var_dim_lengths);
   release(slot.var_names);

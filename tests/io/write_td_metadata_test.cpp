@@ -128,14 +128,48 @@ TEST_F(TdRoundTrip, RowsReadBack) {
   nc_close(nc);
 }
 
+TEST_F(WriteTdMetadataTest, SpellingsOfOneItemAreOneItem) {
+  // Case, "-" and ":" against "_" do not tell items apart: every spelling
+  // forms the same stored name, and the get side reads it back.
+  const std::int32_t h = begin("spellings.nc");
+  std::int32_t s = -99;
+  const float one = 1, two = 2;
+  const std::int32_t nx = 4, nx2 = 5;
+  ext_ncd_put_var_td_real(h, "RV", kStampA, "T", &one, 1, s);
+  EXPECT_EQ(s, STATUS_OK);
+  ext_ncd_put_var_td_real(h, "rv", kStampA, "t", &one, 1, s);
+  EXPECT_EQ(s, STATUS_TWO_TRAININGS);
+  ext_ncd_put_dom_td_integer(h, "WEST-EAST_GRID_DIMENSION", kStampA, &nx, 1, s);
+  EXPECT_EQ(s, STATUS_OK);
+  ext_ncd_put_dom_td_integer(h, "WEST_EAST_GRID_DIMENSION", kStampA, &nx, 1, s);
+  EXPECT_EQ(s, STATUS_TWO_TRAININGS);
+  EXPECT_EQ(messages(), "");  // a second definition of an item is silent
+  ASSERT_EQ(commit(h), STATUS_OK);
+  ext_ncd_put_var_td_real(h, "rv", kStampA, "t", &two, 1, s);
+  EXPECT_EQ(s, STATUS_OK);
+  ext_ncd_put_dom_td_integer(h, "West_East:Grid_Dimension", kStampA, &nx2, 1, s);
+  EXPECT_EQ(s, STATUS_OK);
+  EXPECT_EQ(messages(), "");
+  EXPECT_EQ(close(h), STATUS_OK);
+  // The items of the slot are released with it.
+  EXPECT_EQ(handle_table[h - 1].meta_var_items.capacity(), 0u);
+
+  const std::int32_t r = open_read(path_);
+  float got = 0;
+  std::int32_t n = 0, dim = 0;
+  ext_ncd_get_var_td_real(r, "RV", kStampA, "T", &got, 1, n, s);
+  EXPECT_EQ(s, STATUS_OK);
+  EXPECT_EQ(got, 2);
+  ext_ncd_get_dom_td_integer(r, "WEST-EAST_GRID_DIMENSION", kStampA, &dim, 1, n, s);
+  EXPECT_EQ(s, STATUS_OK);
+  EXPECT_EQ(dim, 5);
+  EXPECT_EQ(messages(), "");
+}
+
 TEST_F(WriteTdMetadataTest, CollidingAndOverlongNamesAreRefused) {
   const std::int32_t h = begin("clash.nc");
   std::int32_t s = -99;
-  const float a[1] = {1}, c[1] = {2}, d[1] = {3};
-  ext_ncd_put_var_td_real(h, "A-B", kStampA, "T", a, 1, s);
-  EXPECT_EQ(s, STATUS_OK);
-  ext_ncd_put_var_td_real(h, "a_b", kStampA, "T", c, 1, s);
-  EXPECT_EQ(s, STATUS_TWO_TRAININGS);
+  const float c[1] = {2}, d[1] = {3};
   // Element and variable name meet in one text: "X" of "YT" is "XY" of "T".
   ext_ncd_put_var_td_real(h, "X", kStampA, "YT", d, 1, s);
   EXPECT_EQ(s, STATUS_OK);
@@ -148,18 +182,16 @@ TEST_F(WriteTdMetadataTest, CollidingAndOverlongNamesAreRefused) {
   EXPECT_EQ(s, STATUS_OK);
   EXPECT_EQ(messages(),
             line("Warning METADATA NAME IN USE in ext_ncd_put_var_td REAL, line" + b(10) +
-                 "107  Element a_b") +
-                line("Warning METADATA NAME IN USE in ext_ncd_put_var_td REAL, line" + b(10) +
-                     "107  Element XY") +
+                 "107  Element XY") +
                 line("Warning METADATA NAME TOO LONG in ext_ncd_put_var_td REAL, line" + b(10) +
                      "101  Element " + e45));
   clear_messages();
   ASSERT_EQ(commit(h), STATUS_OK);
-  ext_ncd_put_var_td_real(h, "a_b", kStampA, "T", c, 1, s);
+  ext_ncd_put_var_td_real(h, "xy", kStampA, "t", c, 1, s);
   EXPECT_EQ(s, STATUS_METADATA_NOT_FOUND);
   ext_ncd_put_dom_td_real(h, e45, kStampA, c, 1, s);
   EXPECT_EQ(s, STATUS_STRING_TOO_LONG);
-  ext_ncd_put_var_td_real(h, "A-B", kStampA, "T", a, 1, s);
+  ext_ncd_put_var_td_real(h, "X", kStampA, "YT", d, 1, s);
   EXPECT_EQ(s, STATUS_OK);
   ext_ncd_put_dom_td_real(h, e44, kStampA, d, 1, s);
   EXPECT_EQ(s, STATUS_OK);
@@ -173,8 +205,8 @@ TEST_F(WriteTdMetadataTest, CollidingAndOverlongNamesAreRefused) {
   const std::int32_t r = open_read(path_);
   float got = 0;
   std::int32_t n = 0;
-  ext_ncd_get_var_td_real(r, "A-B", kStampA, "T", &got, 1, n, s);
-  EXPECT_EQ(got, 1);  // the refused item did not land on it
+  ext_ncd_get_var_td_real(r, "X", kStampA, "YT", &got, 1, n, s);
+  EXPECT_EQ(got, 3);  // the refused item did not land on it
   ext_ncd_get_dom_td_real(r, e44, kStampA, &got, 1, n, s);
   EXPECT_EQ(s, STATUS_OK);
   EXPECT_EQ(got, 3);
