@@ -44,6 +44,25 @@ constexpr std::int32_t kSiteTimeNotFound = 410;
 
 constexpr std::string_view kWriteDirection = "write";
 
+// The record a write at DateStr goes to, in `p`; true when it is a new
+// record whose stamp is still to be written. A file being written compares
+// the stamp last written only, so a stamp repeated later starts a new
+// frame. A file opened for update already holds frames: a stamp it holds
+// goes to its own record, a new one after the last record.
+bool record_to_write(const handle_record& record, std::string_view DateStr, std::int32_t& p) {
+  const time_stamp_table& stamps = record.time_stamps;
+  if (record.file_state == FILE_UPDATING) {
+    p = stamps.find(DateStr);
+    if (p > 0) return false;
+    p = stamps.count() + 1;
+    return true;
+  }
+  p = record.last_time_index;
+  if (p > 0 && equal_trimmed(stamps.at(p), DateStr)) return false;
+  p = p > 0 ? p + 1 : 1;
+  return true;
+}
+
 }  // namespace
 
 void ext_ncd_get_next_time(std::int32_t DataHandle, std::string& DateStr, std::int32_t& Status) {
@@ -137,33 +156,26 @@ void gettimeindex(std::string_view IO, std::int32_t DataHandle, std::string_view
     return;
   }
 
-  std::int32_t p = record->last_time_index;
-  if (p > 0 && equal_trimmed(stamps.at(p), DateStr)) {
-    TimeIndex = p;
-    Status = STATUS_OK;
-    return;
-  }
-  if (p > 0) {
-    ++p;
+  std::int32_t p = 0;
+  if (record_to_write(*record, DateStr, p)) {
     if (p > kMaxTimes) {
       Status = STATUS_NO_MORE_TIMES;
       warn("Warning TIME EOF in ", kSiteTimeEof);
       return;
     }
-  } else {
-    p = 1;
+    const std::size_t start[2] = {static_cast<std::size_t>(p - 1), 0};
+    const std::size_t count[2] = {1, kDateStrLength};
+    netcdf_err(nc_put_vara_text(record->nc_id, record->times_var_id, start, count,
+                                std::string(DateStr).c_str()),
+               Status);
+    if (Status != STATUS_OK) {
+      warn("NetCDF error in ", kSiteStampWrite);
+      return;
+    }
+    // Only a stamp the file holds is remembered as written.
+    stamps.set(p, DateStr);
   }
   record->last_time_index = p;
-  stamps.set(p, DateStr);
-  const std::size_t start[2] = {static_cast<std::size_t>(p - 1), 0};
-  const std::size_t count[2] = {1, kDateStrLength};
-  netcdf_err(nc_put_vara_text(record->nc_id, record->times_var_id, start, count,
-                              std::string(DateStr).c_str()),
-             Status);
-  if (Status != STATUS_OK) {
-    warn("NetCDF error in ", kSiteStampWrite);
-    return;
-  }
   TimeIndex = p;
   Status = STATUS_OK;
 }

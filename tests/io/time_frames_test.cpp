@@ -3,6 +3,7 @@
 
 #include "access_layer_fixture.hpp"
 #include "model_fixture.hpp"
+#include "qmx_io_write.hpp"
 
 using namespace tevanor;
 using namespace tevanor::test;
@@ -177,10 +178,29 @@ TEST_F(TimeFramesTest, TimeIndexOnReading) {
                              blanks_then(10, "410")));
 }
 
-TEST_F(TimeFramesTest, TimeIndexOnWritingAppendsNewStamps) {
+// The stamps of "Times" in the file, record 1 first.
+std::string stored_stamps(const std::string& file) {
+  int nc = 0, var = 0, dims[2] = {0, 0};
+  std::size_t records = 0;
+  EXPECT_EQ(nc_open(file.c_str(), NC_NOWRITE, &nc), NC_NOERR);
+  nc_inq_varid(nc, "Times", &var);
+  nc_inq_vardimid(nc, var, dims);
+  nc_inq_dimlen(nc, dims[0], &records);
+  std::string stored(records * 19, '?');
+  const std::size_t start[2] = {0, 0}, count[2] = {records, 19};
+  if (records > 0) {
+    EXPECT_EQ(nc_get_vara_text(nc, var, start, count, stored.data()), NC_NOERR);
+  }
+  nc_close(nc);
+  return stored;
+}
+
+TEST_F(TimeFramesTest, TimeIndexOnWritingComparesTheLastStampOnly) {
   const std::string a = "2025-01-01_00:00:00", b = "2025-01-01_06:00:00";
+  const std::string file = (dir_ / "written.nc").string();
   std::int32_t handle = -1, status = -1, index = 0;
-  ext_ncd_open_for_update(file_, 0, 0, "", handle, status);
+  ext_ncd_open_for_write_begin(file, 0, 0, "", handle, status);
+  ext_ncd_open_for_write_commit(handle, status);
   ASSERT_EQ(status, STATUS_OK);
   std::int32_t records[3] = {};
   gettimeindex("write", handle, a, records[0], status);
@@ -197,25 +217,54 @@ TEST_F(TimeFramesTest, TimeIndexOnWritingAppendsNewStamps) {
   EXPECT_EQ(index, 1);
   ext_ncd_ioclose(handle, status);
   EXPECT_EQ(status, STATUS_OK);
+  EXPECT_EQ(stored_stamps(file), a + b + a);
+  EXPECT_EQ(messages(), "");
+}
 
-  int nc = 0, var = 0;
-  ASSERT_EQ(nc_open(file_.c_str(), NC_NOWRITE, &nc), NC_NOERR);
-  ASSERT_EQ(nc_inq_varid(nc, "Times", &var), NC_NOERR);
-  char stored[3 * 19];
-  const std::size_t start[2] = {0, 0}, count[2] = {3, 19};
-  ASSERT_EQ(nc_get_vara_text(nc, var, start, count, stored), NC_NOERR);
-  EXPECT_EQ(std::string(stored, sizeof stored), a + b + a);
-  nc_close(nc);
+TEST_F(TimeFramesTest, TimeIndexAfterAnUpdateOpenFindsOrAppends) {
+  const std::string a = "2025-01-01_00:00:00", b = "2025-01-01_06:00:00";
+  std::int32_t handle = -1, status = -1;
+  ext_ncd_open_for_update(file_, 0, 0, "", handle, status);
+  ASSERT_EQ(status, STATUS_OK);
+  struct Write {
+    std::string stamp;
+    std::int32_t record;
+  };
+  const Write writes[] = {{kStamps[1], 2}, {a, 4}, {kStamps[0], 1}, {b, 5}, {a, 4},
+                          {kStamps[2], 3}, {b, 5}};
+  for (const Write& w : writes) {
+    std::int32_t index = 0;
+    gettimeindex("write", handle, w.stamp, index, status);
+    EXPECT_EQ(status, STATUS_OK) << w.stamp;
+    EXPECT_EQ(index, w.record) << w.stamp;
+  }
+  ext_ncd_ioclose(handle, status);
+  EXPECT_EQ(status, STATUS_OK);
+  EXPECT_EQ(stored_stamps(file_),
+            std::string(kStamps[0]) + kStamps[1] + kStamps[2] + a + b);
   EXPECT_EQ(messages(), "");
 }
 
 TEST_F(TimeFramesTest, TimeIndexPastTheLastSlot) {
   std::int32_t handle = -1, status = -1, index = 0;
-  ext_ncd_open_for_update(file_, 0, 0, "", handle, status);
+  ext_ncd_open_for_write_begin((dir_ / "full.nc").string(), 0, 0, "", handle, status);
+  ext_ncd_open_for_write_commit(handle, status);
   handle_table[handle - 1].last_time_index = kMaxTimes;
   gettimeindex("write", handle, "2025-01-01_00:00:00", index, status);
   EXPECT_EQ(status, STATUS_NO_MORE_TIMES);
   EXPECT_EQ(messages(), line("Warning TIME EOF in qmx_io, line" + blanks_then(10, "383")));
+  clear_messages();
+
+  // After an update open the record after the last one held is the next.
+  std::int32_t updating = -1;
+  ext_ncd_open_for_update(file_, 0, 0, "", updating, status);
+  ASSERT_EQ(status, STATUS_OK);
+  handle_table[updating - 1].time_stamps.held.assign(std::size_t{kMaxTimes} * 19, ' ');
+  gettimeindex("write", updating, "2025-01-01_00:00:00", index, status);
+  EXPECT_EQ(status, STATUS_NO_MORE_TIMES);
+  EXPECT_EQ(messages(), line("Warning TIME EOF in qmx_io, line" + blanks_then(10, "383")));
+  ext_ncd_ioclose(updating, status);
+  EXPECT_EQ(stored_stamps(file_).size(), 3u * 19);
 }
 
 }  // namespace
