@@ -13,17 +13,21 @@ namespace tevanor {
 namespace {
 
 // Reporting sites of the steps of an open, for the read begin and the
-// update open.
+// update open. `times_rank` 0: the number of dimensions of "Times" is not
+// examined.
 struct OpenSites {
   std::int32_t not_initialized, allocation, open, times_varid, times_inquiry, times_type,
-      stamp_length_inquiry, stamp_length, record_count_inquiry, too_many_times, stamps_read,
-      variable_count, variable_list;
+      times_rank, stamp_length_inquiry, stamp_length, record_count_inquiry, too_many_times,
+      stamps_read, variable_count, variable_list;
 };
 
-constexpr OpenSites kReadSites{976, 982, 989, 996, 1003, 1009, 1016,
-                               1022, 1029, 1035, 1044, 1051, 1060};
-constexpr OpenSites kUpdateSites{1109, 1115, 1122, 1129, 1136, 1142, 1149,
-                                 1155, 1162, 1168, 1177, 1184, 1193};
+constexpr OpenSites kReadSites{976, 982, 989, 996, 1003, 1009, 0,
+                               1016, 1022, 1029, 1035, 1044, 1051, 1060};
+// A file opened for update gets its stamps written as (DateStrLen, Time)
+// slabs, so its "Times" must have exactly these two dimensions.
+constexpr OpenSites kUpdateSites{1109, 1115, 1122, 1129, 1136, 1142, 1145,
+                                 1149, 1155, 1162, 1168, 1177, 1184, 1193};
+constexpr int kTimesRank = 2;
 
 constexpr std::int32_t kSiteCommitNotInitialized = 931;
 constexpr std::int32_t kSiteCommitLookup = 937;
@@ -36,6 +40,56 @@ int times_dimension_length(int nc_id, int ndims, const int* dimids, int position
                            std::size_t& length) {
   if (ndims < position) return NC_EBADDIM;
   return nc_inq_dimlen(nc_id, dimids[ndims - position], &length);
+}
+
+// What an open finds of "Times": its id, its number of dimensions and its
+// number of time records.
+struct TimesLayout {
+  int var_id = 0;
+  int ndims = 0;
+  std::size_t records = 0;
+};
+
+// Finds "Times" and checks its type, its dimensions and its number of time
+// records; false after a refusal (reported).
+bool inspect_times(const handle_record& record, const OpenSites& sites, TimesLayout& times,
+                   std::int32_t& Status) {
+  if (!library_ok(nc_inq_varid(record.nc_id, record.times_var_name.c_str(), &times.var_id),
+                  sites.times_varid, Status)) {
+    return false;
+  }
+  nc_type type = NC_NAT;
+  int dimids[NC_MAX_VAR_DIMS];
+  if (!library_ok(nc_inq_var(record.nc_id, times.var_id, nullptr, &type, &times.ndims, dimids,
+                             nullptr),
+                  sites.times_inquiry, Status)) {
+    return false;
+  }
+  if (type != NC_CHAR) {
+    return refuse(STATUS_TYPE_MISMATCH, "Warning TYPE MISMATCH in ", sites.times_type, Status);
+  }
+  if (sites.times_rank != 0 && times.ndims != kTimesRank) {
+    return refuse(STATUS_DIMENSIONS_INCONSISTENT, "Warning TIMES BAD DIMENSIONS in ",
+                  sites.times_rank, Status);
+  }
+  std::size_t stamp_length = 0;
+  if (!library_ok(times_dimension_length(record.nc_id, times.ndims, dimids, 1, stamp_length),
+                  sites.stamp_length_inquiry, Status)) {
+    return false;
+  }
+  if (stamp_length != kDateStrLength) {
+    return refuse(STATUS_DATE_LENGTH, "Warning DATESTR BAD LENGTH in ", sites.stamp_length,
+                  Status);
+  }
+  if (!library_ok(times_dimension_length(record.nc_id, times.ndims, dimids, 2, times.records),
+                  sites.record_count_inquiry, Status)) {
+    return false;
+  }
+  if (times.records > static_cast<std::size_t>(kMaxTimes)) {
+    return refuse(STATUS_TIME_DIMENSION_TOO_SMALL, "Fatal TOO MANY TIME VALUES in ",
+                  sites.too_many_times, Status);
+  }
+  return true;
 }
 
 // Loads every time stamp with one library read.
@@ -115,48 +169,13 @@ void open_existing(const std::string& FileName, std::int32_t Context, int mode,
   if (!library_ok(nc_open(path.c_str(), mode, &nc_id), sites.open, Status)) return;
   record.nc_id = nc_id;
 
-  int times_id = 0;
-  if (!library_ok(nc_inq_varid(record.nc_id, record.times_var_name.c_str(), &times_id),
-                  sites.times_varid, Status)) {
-    return;
-  }
-  nc_type type = NC_NAT;
-  int ndims = 0;
-  int dimids[NC_MAX_VAR_DIMS];
-  if (!library_ok(nc_inq_var(record.nc_id, times_id, nullptr, &type, &ndims, dimids, nullptr),
-                  sites.times_inquiry, Status)) {
-    return;
-  }
-  if (type != NC_CHAR) {
-    Status = STATUS_TYPE_MISMATCH;
-    warn("Warning TYPE MISMATCH in ", sites.times_type);
-    return;
-  }
-  std::size_t stamp_length = 0;
-  if (!library_ok(times_dimension_length(record.nc_id, ndims, dimids, 1, stamp_length),
-                  sites.stamp_length_inquiry, Status)) {
-    return;
-  }
-  if (stamp_length != kDateStrLength) {
-    Status = STATUS_DATE_LENGTH;
-    warn("Warning DATESTR BAD LENGTH in ", sites.stamp_length);
-    return;
-  }
-  std::size_t records = 0;
-  if (!library_ok(times_dimension_length(record.nc_id, ndims, dimids, 2, records),
-                  sites.record_count_inquiry, Status)) {
-    return;
-  }
-  if (records > static_cast<std::size_t>(kMaxTimes)) {
-    Status = STATUS_TIME_DIMENSION_TOO_SMALL;
-    warn("Fatal TOO MANY TIME VALUES in ", sites.too_many_times);
-    return;
-  }
-  record.times_var_id = times_id;
-  if (!load_time_stamps(record, ndims, records, sites, Status)) return;
+  TimesLayout times;
+  if (!inspect_times(record, sites, times, Status)) return;
+  record.times_var_id = times.var_id;
+  if (!load_time_stamps(record, times.ndims, times.records, sites, Status)) return;
   if (!list_data_variables(record, sites, Status)) return;
 
-  record.time_count = static_cast<std::int32_t>(records);
+  record.time_count = static_cast<std::int32_t>(times.records);
   record.file_state = opened_state;
   record.file_path = std::string(std::string_view(FileName).substr(0, kFileNameLength));
   record.var_cursor = 0;

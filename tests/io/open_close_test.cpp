@@ -130,6 +130,32 @@ TEST_F(OpenCloseTest, UpdateOpenReportsUnderItsOwnSites) {
   EXPECT_EQ(messages(), line("Warning TYPE MISMATCH in qmx_io, line" + blanks_then(9, "1142")));
 }
 
+TEST_F(OpenCloseTest, UpdateOpenRefusesTimesOfAnotherRank) {
+  // A stamp written after an update open is one (DateStrLen, Time) slab:
+  // "Times" must have exactly these two dimensions.
+  struct Case {
+    std::string name, dims, times;
+  };
+  const Case cases[] = {
+      {"rank1", kTimeDims, "  char Times(DateStrLen) ;\n"},
+      {"rank3", kTimeDims + "  n = 2 ;\n", "  char Times(Time, n, DateStrLen) ;\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = make_file(c.name + ".nc", declarations(c.dims, c.times));
+    const std::string before = read_file(file);
+    clear_messages();
+    std::int32_t handle = -1, status = 0;
+    ext_ncd_open_for_update(file, 0, 0, "", handle, status);
+    EXPECT_EQ(status, STATUS_DIMENSIONS_INCONSISTENT);
+    EXPECT_EQ(messages(),
+              line("Warning TIMES BAD DIMENSIONS in qmx_io, line" + blanks_then(9, "1145")));
+    ext_ncd_ioclose(handle, status);
+    EXPECT_EQ(status, STATUS_OK);
+    EXPECT_EQ(read_file(file), before);
+  }
+}
+
 TEST_F(OpenCloseTest, MetadataVariablesAreNotListed) {
   const std::string file = make_file(
       "meta.nc", declarations(kTimeDims, kTimesVar + "  float md___xyz(Time) ;\n"
