@@ -66,7 +66,7 @@ constexpr StateRules kRedefRules{
     {StateAnswer::kWarn, STATUS_FILE_OPEN_FOR_READ, kOpenForRead, 1478},
     kRefused,
     "Fatal error BAD FILE STATUS in ", 1482,
-    "NetCDF error in ", 1489};
+    kNetcdfError, 1489};
 
 constexpr StateRules kEnddefRules{
     " in ", 1510,
@@ -76,7 +76,7 @@ constexpr StateRules kEnddefRules{
     {StateAnswer::kWarn, STATUS_FILE_OPEN_FOR_READ, kOpenForRead, 1526},
     kRefused,
     "Fatal error BAD FILE STATUS in ", 1530,
-    "NetCDF error in ", 1537};
+    kNetcdfError, 1537};
 
 const StateAnswer& answer_for(const StateRules& rules, std::int32_t state) {
   switch (state) {

@@ -14,6 +14,7 @@
 
 #include "free_format.hpp"
 #include "qmx_data.hpp"
+#include "text.hpp"
 
 namespace tevanor {
 
@@ -25,6 +26,9 @@ namespace tevanor {
 
 inline constexpr std::string_view kQmxIoSource = "qmx_io";
 inline constexpr std::string_view kFieldRoutinesSource = "field_routines";
+// The reason text of a step's warning after netcdf_err reported a library
+// failure.
+inline constexpr std::string_view kNetcdfError = "NetCDF error in ";
 
 // Composes `message` into message_buffer and sends it at level 1.
 void send_warning(const FreeFormat& message);
@@ -71,6 +75,13 @@ void netcdf_err(int LibraryStatus, std::int32_t& Status);
 // True unless a and b differ in one of their first n entries.
 bool iveceq(const std::int32_t* a, const std::int32_t* b, std::int32_t n);
 
+// The direction of a transfer (the IO argument of gettimeindex, fieldio, the
+// typed field I/O and the transposition): "write", trailing blanks ignored,
+// selects the writing side, any other text the reading side.
+inline constexpr std::string_view kWriteDirection = "write";
+inline constexpr std::string_view kReadDirection = "read";
+inline bool is_write_direction(std::string_view IO) { return trim_right(IO) == kWriteDirection; }
+
 // The time record of DateStr. IO "write" (trailing blanks ignored) finds or
 // appends the frame to write; any other IO finds the frame on reading. The
 // handle is not looked up here: callers have done so.
@@ -85,6 +96,15 @@ bool ncd_outside_dry_run(std::int32_t DataHandle, std::int32_t site);
 bool ncd_ok_to_get_dom_ti(std::int32_t DataHandle);
 
 // ---- Memory orders and transposition ---------------------------------------
+
+// Characters of a working memory order and of the "MemoryOrder" attribute.
+inline constexpr std::size_t kOrderLength = 3;
+// Width of the dimension names extorderstr gives.
+inline constexpr std::size_t kDimNameWidth = 80;
+
+// The working memory order of a field transfer: MemoryOrder without leading
+// and trailing blanks, its first three characters, blank-padded.
+std::string working_memory_order(std::string_view MemoryOrder);
 
 // NDim of a memory order (its first three characters, either case).
 void getdim(std::string_view MemoryOrder, std::int32_t& NDim, std::int32_t& Status);

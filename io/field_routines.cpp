@@ -13,8 +13,6 @@ namespace tevanor {
 
 namespace {
 
-constexpr std::string_view kWriteDirection = "write";
-
 constexpr std::int32_t kSiteBadTimeIndex = 638;
 constexpr std::int32_t kSiteFieldTypeNotFound = 665;
 constexpr std::int32_t kSiteRealIo = 58;
@@ -22,8 +20,6 @@ constexpr std::int32_t kSiteDoubleIo = 86;
 constexpr std::int32_t kSiteIntIo = 114;
 constexpr std::int32_t kSiteLogicalBuffer = 140;
 constexpr std::int32_t kSiteLogicalIo = 163;
-
-bool writing(std::string_view IO) { return trim_right(IO) == kWriteDirection; }
 
 // The library's start and count vectors (slowest first, from 0) of the
 // layer's vectors for a variable of `ndims` dimensions; the number of
@@ -56,11 +52,11 @@ void typed_io(std::string_view IO, std::int32_t NcId, std::int32_t VarId,
   std::size_t values = 0;
   int library_status = library_vectors(NcId, VarId, VStart, VCount, start, count, values);
   if (library_status == NC_NOERR) {
-    library_status = writing(IO) ? put(NcId, VarId, start, count, Data)
+    library_status = is_write_direction(IO) ? put(NcId, VarId, start, count, Data)
                                  : get(NcId, VarId, start, count, Data);
   }
   netcdf_err(library_status, Status);
-  if (Status != STATUS_OK) warn("NetCDF error in ", kFieldRoutinesSource, site);
+  if (Status != STATUS_OK) warn(kNetcdfError, kFieldRoutinesSource, site);
 }
 
 }  // namespace
@@ -102,7 +98,7 @@ void ext_ncd_logicalfieldio(std::string_view IO, std::int32_t NcId, std::int32_t
     warn("Fatal ALLOCATION ERROR in ", kFieldRoutinesSource, kSiteLogicalBuffer);
     return;
   }
-  const bool put = writing(IO);
+  const bool put = is_write_direction(IO);
   if (put) {
     for (std::size_t v = 0; v < values; ++v) buffer[v] = Data[v] != 0 ? 1 : 0;
   }

@@ -1,10 +1,11 @@
 // Memory orders: recognising them, their number of dimensions, putting
-// vectors from memory order into file order, and the file-order letters.
+// vectors from memory order into file order, the file-order letters, and
+// the groups of orders by layout; the one table of known orders.
 #include <algorithm>
 #include <array>
 
 #include "ext_ncd_support_routines.hpp"
-#include "memory_order_key.hpp"
+#include "memory_order_groups.hpp"
 #include "text.hpp"
 
 namespace tevanor {
@@ -14,19 +15,32 @@ namespace {
 struct KnownOrder {
   std::string_view key;
   std::int32_t ndim;
-  // File position p takes memory-order entry permutation[p] (0-based).
-  std::array<int, kMaxSpatialDims> permutation;
+  FileOrderPermutation permutation;
 };
 
+constexpr FileOrderPermutation kSameOrder{0, 1, 2};
+
+// Every known memory order: first the group whose dimensions already stand
+// in file order, then the orders that permute them.
 constexpr std::array<KnownOrder, 19> kKnownOrders{{
-    {"xyz", 3, {0, 1, 2}}, {"xzy", 3, {0, 2, 1}}, {"yxz", 3, {1, 0, 2}},
-    {"yzx", 3, {2, 0, 1}}, {"zxy", 3, {1, 2, 0}}, {"zyx", 3, {2, 1, 0}},
-    {"xsz", 3, {0, 1, 2}}, {"xez", 3, {0, 1, 2}}, {"ysz", 3, {0, 1, 2}},
-    {"yez", 3, {0, 1, 2}}, {"xy", 2, {0, 1, 2}},  {"yx", 2, {1, 0, 2}},
-    {"xs", 2, {0, 1, 2}},  {"xe", 2, {0, 1, 2}},  {"ys", 2, {0, 1, 2}},
-    {"ye", 2, {0, 1, 2}},  {"z", 1, {0, 1, 2}},   {"c", 1, {0, 1, 2}},
-    {"0", 0, {0, 1, 2}},
+    {"xyz", 3, kSameOrder}, {"xsz", 3, kSameOrder}, {"xez", 3, kSameOrder},
+    {"ysz", 3, kSameOrder}, {"yez", 3, kSameOrder}, {"xy", 2, kSameOrder},
+    {"xs", 2, kSameOrder},  {"xe", 2, kSameOrder},  {"ys", 2, kSameOrder},
+    {"ye", 2, kSameOrder},  {"z", 1, kSameOrder},   {"c", 1, kSameOrder},
+    {"0", 0, kSameOrder},
+    {"xzy", 3, {0, 2, 1}},  {"yxz", 3, {1, 0, 2}},  {"yzx", 3, {2, 0, 1}},
+    {"zxy", 3, {1, 2, 0}},  {"zyx", 3, {2, 1, 0}},  {"yx", 2, {1, 0, 2}},
 }};
+
+char lowered(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The key by which a memory order is recognised: its first three
+// characters (blank-padded), lowered, without trailing blanks.
+std::string memory_order_key(std::string_view MemoryOrder) {
+  std::string key = padded(MemoryOrder.substr(0, kOrderLength), kOrderLength);
+  for (char& c : key) c = lowered(c);
+  return std::string(trim_right(key));
+}
 
 const KnownOrder* known_order(std::string_view MemoryOrder) {
   const std::string key = memory_order_key(MemoryOrder);
@@ -36,18 +50,40 @@ const KnownOrder* known_order(std::string_view MemoryOrder) {
   return nullptr;
 }
 
-char lowered(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char raised(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_boundary_letter(char c) { return c == 's' || c == 'e'; }
+bool is_lower_case_letter(char c) { return c >= 'a' && c <= 'z'; }
 
 }  // namespace
 
-std::string memory_order_key(std::string_view MemoryOrder) {
-  std::string key = padded(MemoryOrder.substr(0, kMaxSpatialDims), kMaxSpatialDims);
-  for (char& c : key) c = lowered(c);
-  return std::string(trim_right(key));
+std::string working_memory_order(std::string_view MemoryOrder) {
+  const std::size_t first = MemoryOrder.find_first_not_of(' ');
+  const std::string_view stripped =
+      first == std::string_view::npos ? std::string_view() : MemoryOrder.substr(first);
+  return padded(trim_right(stripped).substr(0, kOrderLength), kOrderLength);
 }
+
+bool file_order_permutation(std::string_view MemoryOrder, FileOrderPermutation& permutation) {
+  const KnownOrder* order = known_order(MemoryOrder);
+  if (order == nullptr) return false;
+  permutation = order->permutation;
+  return true;
+}
+
+bool keeps_file_order(std::string_view MemoryOrder) {
+  const KnownOrder* order = known_order(MemoryOrder);
+  return order != nullptr && order->permutation == kSameOrder;
+}
+
+std::array<bool, kMaxSpatialDims> mirrored_dimensions(std::string_view MemoryOrder) {
+  std::string file_order;
+  reorder(MemoryOrder, file_order);
+  std::array<bool, kMaxSpatialDims> mirrored{};
+  for (int p = 0; p < kMaxSpatialDims; ++p) mirrored[p] = is_lower_case_letter(file_order[p]);
+  return mirrored;
+}
+
 
 void getdim(std::string_view MemoryOrder, std::int32_t& NDim, std::int32_t& Status) {
   const KnownOrder* order = known_order(MemoryOrder);
@@ -96,17 +132,16 @@ void extorderstr(std::string_view MemoryOrder, const std::string* Vector,
     Status = STATUS_BAD_MEMORY_ORDER;
     return;
   }
-  constexpr std::size_t kDimensionNameWidth = 80;
   for (std::int32_t p = 0; p < order->ndim; ++p) {
-    Result[p] = padded(Vector[order->permutation[p]], kDimensionNameWidth);
+    Result[p] = padded(Vector[order->permutation[p]], kDimNameWidth);
   }
   Status = STATUS_OK;
 }
 
 void reorder(std::string_view MemoryOrder, std::string& FileOrder) {
-  FileOrder = padded(MemoryOrder.substr(0, kMaxSpatialDims), kMaxSpatialDims);
+  FileOrder = padded(MemoryOrder.substr(0, kOrderLength), kOrderLength);
   // Only the first three letters name dimensions.
-  const std::size_t n = std::min(trim_right(MemoryOrder).size(), std::size_t{3});
+  const std::size_t n = std::min(trim_right(MemoryOrder).size(), kOrderLength);
   if (n <= 1) return;
   std::string m = FileOrder;
   for (char& c : m) c = lowered(c);

@@ -53,7 +53,7 @@ void read_attribute_text(int nc_id, int var_id, const std::string& attribute,
   std::string stored(length, ' ');
   netcdf_err(get_att_values(nc_id, var_id, attribute.c_str(), stored.data()), Status);
   if (Status != STATUS_OK) {
-    warn_with_element("NetCDF error in ", source, sites.read, Element);
+    warn_with_element(kNetcdfError, source, sites.read, Element);
     return;
   }
   Data.replace(0, length, stored);

@@ -170,7 +170,7 @@ bool inquire_attribute(int nc_id, int var_id, const std::string& attribute,
   nc_type type = NC_NAT;
   netcdf_err(nc_inq_att(nc_id, var_id, attribute.c_str(), &type, &length), Status);
   if (Status != STATUS_OK) {
-    warn_with_element("NetCDF error in ", source, sites.inquire, Element);
+    warn_with_element(kNetcdfError, source, sites.inquire, Element);
     return false;
   }
   return stored_type_agrees<T>(type, source, sites.mismatch, Status);
@@ -191,7 +191,7 @@ void read_attribute_values(int nc_id, int var_id, const std::string& attribute,
   }
   netcdf_err(get_att_values(nc_id, var_id, attribute.c_str(), buffer.data()), Status);
   if (Status != STATUS_OK) {
-    warn_with_element("NetCDF error in ", source, sites.read, Element);
+    warn_with_element(kNetcdfError, source, sites.read, Element);
     return;
   }
   deliver_values<T>(buffer.data(), static_cast<std::int64_t>(length), data, Status);

@@ -22,9 +22,6 @@ namespace {
 
 constexpr std::string_view kPutFamily = "ext_ncd_put_var_td";
 constexpr std::string_view kGetFamily = "ext_ncd_get_var_td";
-constexpr std::string_view kNetcdfError = "NetCDF error in ";
-constexpr std::string_view kWriteDirection = "write";
-constexpr std::string_view kReadDirection = "read";
 
 // Sites of the put family.
 constexpr std::int32_t kPutBadDate = 67;
@@ -302,7 +299,7 @@ void read_row_values(int nc_id, int var_id, std::int32_t time_index, std::size_t
   const std::size_t count[2] = {1, n};
   netcdf_err(get_vara_values(nc_id, var_id, start, count, buffer.data()), Status);
   if (Status != STATUS_OK) {
-    warn("NetCDF error in ", source, kGetReadRow);
+    warn(kNetcdfError, source, kGetReadRow);
     return;
   }
   deliver_values<T>(buffer.data(), static_cast<std::int64_t>(row), data, Status);
@@ -321,7 +318,7 @@ void read_row_text(int nc_id, int var_id, std::int32_t time_index, std::size_t r
   const std::size_t count[2] = {1, row};
   netcdf_err(get_vara_values(nc_id, var_id, start, count, Data.data()), Status);
   if (Status != STATUS_OK) {
-    warn("NetCDF error in ", source, kGetReadRow);
+    warn(kNetcdfError, source, kGetReadRow);
     return;
   }
   Status = STATUS_OK;

@@ -28,7 +28,6 @@ constexpr std::int32_t kSiteBadState = 160;
 constexpr std::int32_t kSiteOkLookup = 780;
 constexpr std::int32_t kSiteFirstLookup = 829;
 
-constexpr std::string_view kNetcdfError = "NetCDF error in ";
 
 // Re-enters define mode, writes the attribute, leaves define mode. A file
 // whose attribute write fails is returned to data mode all the same, so the

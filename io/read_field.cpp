@@ -2,6 +2,7 @@
 // the caller's array, in the caller's memory order.
 #include <netcdf.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,7 +10,7 @@
 
 #include "ext_ncd_support_routines.hpp"
 #include "field_routines.hpp"
-#include "memory_order_key.hpp"
+#include "memory_order_groups.hpp"
 #include "qmx_io.hpp"
 #include "text.hpp"
 #include "variable_attributes.hpp"
@@ -64,15 +65,6 @@ Box box_of(std::int32_t NDim, const std::int32_t* Start, const std::int32_t* End
   return box;
 }
 
-// The memory order without leading and trailing blanks, its first three
-// characters, blank-padded.
-std::string working_order(std::string_view MemoryOrder) {
-  const std::size_t first = MemoryOrder.find_first_not_of(' ');
-  const std::string_view stripped =
-      first == std::string_view::npos ? std::string_view() : MemoryOrder.substr(first);
-  return padded(trim_right(stripped).substr(0, 3), 3);
-}
-
 // The requested type against the stored "FieldType" and netCDF type.
 bool types_agree(std::int32_t FieldType, std::int32_t stored_type, nc_type type,
                  std::int32_t& Status) {
@@ -115,18 +107,9 @@ bool stored_as_requested(std::int32_t FieldType, nc_type type) {
 
 // No dimension mirrored and the buffer laid out as the caller's array.
 bool plain_copy_order(const std::string& order) {
-  const std::string key = memory_order_key(order);
-  const bool file_order_group = key == "xyz" || key == "xsz" || key == "xez" || key == "ysz" ||
-                                key == "yez" || key == "xy" || key == "xs" || key == "xe" ||
-                                key == "ys" || key == "ye" || key == "z" || key == "c" ||
-                                key == "0";
-  if (!file_order_group) return false;
-  std::string file_order;
-  reorder(order, file_order);
-  for (char c : file_order) {
-    if (c >= 'a' && c <= 'z') return false;
-  }
-  return true;
+  if (!keeps_file_order(order)) return false;
+  const std::array<bool, kMaxSpatialDims> mirrored = mirrored_dimensions(order);
+  return std::none_of(mirrored.begin(), mirrored.end(), [](bool m) { return m; });
 }
 
 // The section must lie inside the caller's array in every dimension.
@@ -158,7 +141,7 @@ void ext_ncd_read_field(std::int32_t DataHandle, const std::string& DateStr,
                         const std::int32_t* SectionStart, const std::int32_t* SectionEnd,
                         std::int32_t& Status) {
   // 1-4: memory order, time stamp, name, handle.
-  const std::string order = working_order(MemoryOrder);
+  const std::string order = working_memory_order(MemoryOrder);
   std::int32_t NDim = 0;
   getdim(order, NDim, Status);
   if (Status != STATUS_OK) {
@@ -214,7 +197,7 @@ void ext_ncd_read_field(std::int32_t DataHandle, const std::string& DateStr,
   int var_id = 0;
   netcdf_err(nc_inq_varid(nc_id, std::string(trim_right(name)).c_str(), &var_id), Status);
   if (Status != STATUS_OK) {
-    send_warning(warning_with_tail("NetCDF error in ", kQmxIoSource, kSiteVarId)
+    send_warning(warning_with_tail(kNetcdfError, kQmxIoSource, kSiteVarId)
                      .text(" Varname ").text(name));
     return;
   }
@@ -313,16 +296,17 @@ void ext_ncd_read_field(std::int32_t DataHandle, const std::string& DateStr,
   void* buffer = direct ? Field : static_cast<void*>(file_buffer.get());
 
   // 15-17: read, spread into Field, release.
-  fieldio("read", DataHandle, DateStr, lengths.data(), transfer_order, FieldType, nc_id, var_id,
-          buffer, Status);
+  fieldio(kReadDirection, DataHandle, DateStr, lengths.data(), transfer_order, FieldType, nc_id,
+          var_id, buffer, Status);
   if (Status != STATUS_OK) {
     warn_status(Status, " in ", kSiteFieldIo);
     return;
   }
   if (!direct) {
-    transpose("read", transfer_order, w, Field, memory.i1, memory.i2, memory.j1, memory.j2,
-              memory.k1, memory.k2, buffer, 1, lengths[0], 1, lengths[1], 1, lengths[2],
-              section.i1, section.i2, section.j1, section.j2, section.k1, section.k2);
+    transpose(kReadDirection, transfer_order, w, Field, memory.i1, memory.i2, memory.j1,
+              memory.j2, memory.k1, memory.k2, buffer, 1, lengths[0], 1, lengths[1], 1,
+              lengths[2], section.i1, section.i2, section.j1, section.j2, section.k1,
+              section.k2);
   }
   record->first_operation = false;
   Status = STATUS_OK;

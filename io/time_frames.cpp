@@ -42,8 +42,6 @@ constexpr std::int32_t kSiteTimeEof = 383;
 constexpr std::int32_t kSiteStampWrite = 397;
 constexpr std::int32_t kSiteTimeNotFound = 410;
 
-constexpr std::string_view kWriteDirection = "write";
-
 // The record a write at DateStr goes to, in `p`; true when it is a new
 // record whose stamp is still to be written. A file being written compares
 // the stamp last written only, so a stamp repeated later starts a new
@@ -143,7 +141,7 @@ void gettimeindex(std::string_view IO, std::int32_t DataHandle, std::string_view
   if (Status != STATUS_OK) return;
   time_stamp_table& stamps = record->time_stamps;
 
-  if (trim_right(IO) != kWriteDirection) {
+  if (!is_write_direction(IO)) {
     const std::int32_t slot = stamps.find(DateStr);
     if (slot == 0) {
       Status = STATUS_TIME_NOT_FOUND;
@@ -169,7 +167,7 @@ void gettimeindex(std::string_view IO, std::int32_t DataHandle, std::string_view
                                 std::string(DateStr).c_str()),
                Status);
     if (Status != STATUS_OK) {
-      warn("NetCDF error in ", kSiteStampWrite);
+      warn(kNetcdfError, kSiteStampWrite);
       return;
     }
     // Only a stamp the file holds is remembered as written.

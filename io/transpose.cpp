@@ -1,19 +1,18 @@
 // Copying a section of the caller's array to and from the contiguous
 // file-order buffer of one field transfer, with mirroring of dimensions
 // whose file-order letter is in lower case.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 #include "ext_ncd_support_routines.hpp"
-#include "memory_order_key.hpp"
+#include "memory_order_groups.hpp"
 #include "text.hpp"
 
 namespace tevanor {
 
 namespace {
-
-constexpr std::string_view kWriteDirection = "write";
 
 // The walk over one section: its extents, the buffer stride of each
 // section offset (a, b, c), the mirroring of each section index, and the
@@ -27,29 +26,23 @@ struct SectionWalk {
   std::int64_t field_row, field_plane;  // values per row and per plane of Field
 };
 
-bool lower_case_letter(char c) { return c >= 'a' && c <= 'z'; }
-
-// Buffer strides of the section offsets by the group of the memory order;
-// false for an order in no group.
-bool buffer_strides(const std::string& key, SectionWalk& walk) {
-  const std::int64_t nI = walk.nI, nJ = walk.nJ, nK = walk.nK;
-  auto set = [&](std::int64_t sa, std::int64_t sb, std::int64_t sc) {
-    walk.sa = sa;
-    walk.sb = sb;
-    walk.sc = sc;
-    return true;
-  };
-  if (key == "xyz" || key == "xsz" || key == "xez" || key == "ysz" || key == "yez" ||
-      key == "xy" || key == "xs" || key == "xe" || key == "ys" || key == "ye" || key == "z" ||
-      key == "c" || key == "0") {
-    return set(1, nI, nI * nJ);
+// Buffer strides of the section offsets: the dimension in file-order
+// position 1 moves by one value, each later one by the extents before it.
+// False for an order in no group.
+bool buffer_strides(std::string_view MemoryOrder, SectionWalk& walk) {
+  FileOrderPermutation permutation;
+  if (!file_order_permutation(MemoryOrder, permutation)) return false;
+  const std::array<std::int64_t, kMaxSpatialDims> extents{walk.nI, walk.nJ, walk.nK};
+  std::array<std::int64_t, kMaxSpatialDims> strides{};
+  std::int64_t stride = 1;
+  for (int p = 0; p < kMaxSpatialDims; ++p) {
+    strides[permutation[p]] = stride;
+    stride *= extents[permutation[p]];
   }
-  if (key == "xzy") return set(1, nI * nK, nI);
-  if (key == "yxz" || key == "yx") return set(nJ, 1, nJ * nI);
-  if (key == "zxy") return set(nJ * nK, 1, nJ);
-  if (key == "yzx") return set(nK, nK * nI, 1);
-  if (key == "zyx") return set(nK * nJ, nK, 1);
-  return false;
+  walk.sa = strides[0];
+  walk.sb = strides[1];
+  walk.sc = strides[2];
+  return true;
 }
 
 bool make_walk(std::string_view MemoryOrder, std::int32_t l1, std::int32_t l2, std::int32_t m1,
@@ -59,12 +52,11 @@ bool make_walk(std::string_view MemoryOrder, std::int32_t l1, std::int32_t l2, s
   walk.nI = std::int64_t{i2} - i1 + 1;
   walk.nJ = std::int64_t{j2} - j1 + 1;
   walk.nK = std::int64_t{k2} - k1 + 1;
-  if (!buffer_strides(memory_order_key(MemoryOrder), walk)) return false;
-  std::string file_order;
-  reorder(MemoryOrder, file_order);
-  walk.mirror_i = lower_case_letter(file_order[0]);
-  walk.mirror_j = lower_case_letter(file_order[1]);
-  walk.mirror_k = lower_case_letter(file_order[2]);
+  if (!buffer_strides(MemoryOrder, walk)) return false;
+  const std::array<bool, kMaxSpatialDims> mirrored = mirrored_dimensions(MemoryOrder);
+  walk.mirror_i = mirrored[0];
+  walk.mirror_j = mirrored[1];
+  walk.mirror_k = mirrored[2];
   walk.i1 = i1, walk.i2 = i2, walk.j1 = j1, walk.j2 = j2, walk.k1 = k1, walk.k2 = k2;
   walk.l1 = l1, walk.m1 = m1, walk.n1 = n1;
   walk.field_row = std::int64_t{l2} - l1 + 1;
@@ -134,7 +126,7 @@ void transpose(std::string_view IO, std::string_view MemoryOrder, std::int32_t w
                std::int32_t j1, std::int32_t j2, std::int32_t k1, std::int32_t k2) {
   SectionWalk walk{};
   if (!make_walk(MemoryOrder, l1, l2, m1, m2, n1, i1, i2, j1, j2, k1, k2, walk)) return;
-  const bool to_buffer = trim_right(IO) == kWriteDirection;
+  const bool to_buffer = is_write_direction(IO);
   // Values of one or two 4-byte words move as one 4- or 8-byte unit.
   if (w == 1) {
     copy_section(to_buffer, walk, 1, static_cast<std::uint32_t*>(Field),
@@ -159,7 +151,7 @@ void transposetor4(std::string_view IO, std::string_view MemoryOrder, std::int32
   if (w <= 0 || !make_walk(MemoryOrder, l1, l2, m1, m2, n1, i1, i2, j1, j2, k1, k2, walk)) {
     return;
   }
-  const bool to_buffer = trim_right(IO) == kWriteDirection;
+  const bool to_buffer = is_write_direction(IO);
   copy_section(to_buffer, walk, w, static_cast<double*>(Field), static_cast<float*>(buffer));
 }
 

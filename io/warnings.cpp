@@ -64,7 +64,7 @@ void netcdf_err(int LibraryStatus, std::int32_t& Status) {
 bool library_ok(int library_status, std::int32_t site, std::int32_t& Status) {
   netcdf_err(library_status, Status);
   if (Status == STATUS_OK) return true;
-  warn("NetCDF error in ", site);
+  warn(kNetcdfError, site);
   return false;
 }
 

@@ -1,6 +1,5 @@
 // ext_ncd_write_field: the checks every call makes, the values it derives,
 // and the choice of phase by the file's state.
-#include <algorithm>
 #include <string>
 
 #include "ext_ncd_support_routines.hpp"
@@ -19,18 +18,6 @@ constexpr std::int32_t kSiteNotOpened = 2364;
 constexpr std::int32_t kSiteReadOnly = 2368;
 constexpr std::int32_t kSiteBadState = 2561;
 
-constexpr std::size_t kOrderLength = 3;
-constexpr std::size_t kDimNameLength = 80;
-
-// MemoryOrder without leading and trailing blanks, its first three
-// characters, blank-padded.
-std::string working_order(const std::string& MemoryOrder) {
-  std::string_view order = trim_right(MemoryOrder);
-  const std::size_t first = order.find_first_not_of(' ');
-  order = first == std::string_view::npos ? std::string_view() : order.substr(first);
-  return padded(order.substr(0, std::min(order.size(), kOrderLength)), kOrderLength);
-}
-
 // The effective field type, the file-order section lengths and dimension
 // names.
 void derive_call_values(WriteFieldCall& call, std::int32_t FieldType,
@@ -44,7 +31,7 @@ void derive_call_values(WriteFieldCall& call, std::int32_t FieldType,
     call.lengths[j] = SectionEnd[j] - SectionStart[j] + 1;
   }
   extorder(call.order, call.lengths.data(), status);
-  call.dim_names.fill(blanks(kDimNameLength));
+  call.dim_names.fill(blanks(kDimNameWidth));
   if (DimensionNames != nullptr && call.ndim > 0) {
     extorderstr(call.order, DimensionNames, call.dim_names, status);
   }
@@ -87,7 +74,7 @@ void ext_ncd_write_field(std::int32_t DataHandle, const std::string& DateStr,
                          std::int32_t& Status) {
   WriteFieldCall call;
   call.data_handle = DataHandle;
-  call.order = working_order(MemoryOrder);
+  call.order = working_memory_order(MemoryOrder);
   getdim(call.order, call.ndim, Status);
   if (Status != STATUS_OK) {
     send_warning(FreeFormat()

@@ -25,8 +25,6 @@ constexpr std::int32_t kSiteDimensionError = 2518;
 constexpr std::int32_t kSiteAllocation = 2532;
 constexpr std::int32_t kSiteFieldIo = 2548;
 
-constexpr std::string_view kWriteDirection = "write";
-
 // The section must have the trained length (FILE_WRITING) and lie, not
 // empty, inside the caller's array in every dimension: nothing outside the
 // array is ever read.

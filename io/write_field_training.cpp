@@ -27,9 +27,7 @@ constexpr std::int32_t kSiteDefineVar = 2472;
 constexpr std::int32_t kSiteFieldTypeAtt = 2480;
 constexpr std::int32_t kSiteMemoryOrderAtt = 2489;
 
-constexpr std::string_view kNetcdfError = "NetCDF error in ";
 constexpr std::string_view kTooManyDimensions = "Warning TOO MANY DIMENSIONS in ";
-constexpr std::size_t kOrderLength = 3;
 
 // Takes the first free data-variable slot for the name; 0 after a refusal.
 std::int32_t take_variable_slot(handle_record& record, const std::string& name31,
