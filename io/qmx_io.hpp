@@ -54,6 +54,11 @@ void ext_ncd_open_for_read_begin(const std::string& FileName, std::int32_t Conte
                                  std::int32_t IoContext, const std::string& Options,
                                  std::int32_t& DataHandle, std::int32_t& Status);
 void ext_ncd_open_for_read_commit(std::int32_t DataHandle, std::int32_t& Status);
+// The read begin with the file opened for writing (state FILE_UPDATING). A
+// "Times" that does not have exactly the two dimensions (DateStrLen, Time)
+// is refused (STATUS_DIMENSIONS_INCONSISTENT). A field written afterwards
+// at a stamp the file holds goes to that stamp's record; a new stamp is
+// appended after the last record.
 void ext_ncd_open_for_update(const std::string& FileName, std::int32_t Context,
                              std::int32_t IoContext, const std::string& Options,
                              std::int32_t& DataHandle, std::int32_t& Status);

@@ -47,7 +47,9 @@ void ext_ncd_open_for_write_commit(std::int32_t DataHandle, std::int32_t& Status
 // dimension (blank, or NUL and blanks, for an automatic dimension); it is
 // read in the dry run only and may be nullptr there for all-automatic names.
 // A section that leaves the memory bounds, or is empty, is refused
-// (STATUS_DIMENSIONS_INCONSISTENT) before Field is read.
+// (STATUS_DIMENSIONS_INCONSISTENT) before Field is read; a memory order
+// whose number of dimensions differs from the stored variable's is refused
+// (STATUS_VARIABLE_NOT_3D) before anything is written.
 void ext_ncd_write_field(std::int32_t DataHandle, const std::string& DateStr,
                          const std::string& VarName, const void* Field, std::int32_t FieldType,
                          std::int32_t Context, std::int32_t IoContext,
