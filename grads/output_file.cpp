@@ -16,8 +16,6 @@ namespace tevanor {
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 20;
-constexpr mode_t kNewFileMode = 0644;
-constexpr mode_t kPermissionBits = 07777;
 
 }  // namespace
 
@@ -70,7 +68,7 @@ void OutputFile::open() {
   if (fd_ >= 0) return;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   if (appends(kind_)) flags |= O_APPEND;
-  fd_ = ::open(name_.c_str(), flags, kNewFileMode);
+  fd_ = ::open(name_.c_str(), flags, kCreatedFileMode);
   if (fd_ < 0) fail("open");
   replaced_ = appends(kind_);
   buffer_.clear();
@@ -81,9 +79,9 @@ void OutputFile::begin_replacement() {
   struct stat status {};
   if (::fstat(fd_, &status) != 0) fail("rewrite");
   replacing_fd_ = ::open(replacement_name(name_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                         kNewFileMode);
+                         kCreatedFileMode);
   if (replacing_fd_ < 0) fail("rewrite");
-  if (::fchmod(replacing_fd_, status.st_mode & kPermissionBits) != 0) fail("rewrite");
+  if (::fchmod(replacing_fd_, status.st_mode & ALLPERMS) != 0) fail("rewrite");
   replaced_ = true;
 }
 

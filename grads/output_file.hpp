@@ -23,6 +23,9 @@ namespace tevanor {
 
 enum class FileKind { RewrittenText, AppendedText, Descriptor, AppendedRecords };
 
+// The permissions of a file the program creates (before the umask).
+inline constexpr unsigned kCreatedFileMode = 0644;
+
 // True for the kinds whose writes follow the existing content.
 bool appends(FileKind kind);
 
@@ -61,7 +64,7 @@ class OutputFile {
 
   std::string name_;
   FileKind kind_;
-  int fd_ = -1;           // the named file
+  int fd_ = -1;            // the named file
   int replacing_fd_ = -1;  // the replacement being written (rewritten kinds)
   bool replaced_ = false;  // the writes of this open have begun (or append)
   std::string buffer_;

@@ -25,8 +25,6 @@ constexpr std::string_view kLengthEntry = "length";
 constexpr std::string_view kContentEntry = "content";
 constexpr std::string_view kAbsentEntry = "absent";
 constexpr std::string_view kLastLine = "end";
-constexpr mode_t kNewFileMode = 0644;
-constexpr mode_t kPermissionBits = 07777;
 
 // The frame in progress: set by begin_frame, cleared by finish_frame, and
 // restored by restore_unfinished_frame_at_exit when the run ends between
@@ -81,7 +79,7 @@ int write_all(int fd, std::string_view bytes) {
 // Writes `bytes` to a new file `path` (replacing one of that name), synced
 // when `sync` is set; a file left after a failure is removed.
 int write_new_file(const std::string& path, std::string_view bytes, mode_t mode, bool sync) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreatedFileMode);
   if (fd < 0) return errno;
   int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
   if (err == 0) err = write_all(fd, bytes);
@@ -130,8 +128,8 @@ RecordedFile record_file(const JournalFile& file) {
   if (err == ENOENT) {
     recorded.state = RecordedFile::State::Absent;
   } else if (err != 0) {
-    fail_run("tevanor: cannot record file " + quoted(file.name) + " in the journal: " +
-             system_reason(err));
+    fail_run("tevanor: cannot record file " + quoted(file.name) +
+             " in the journal: " + system_reason(err));
   }
   return recorded;
 }
@@ -222,11 +220,12 @@ std::string restore_length(const RecordedFile& file, bool& changed) {
   struct stat status {};
   if (::stat(file.name.c_str(), &status) != 0) {
     const int err = errno;
-    if (err != ENOENT) return "cannot examine file " + quoted(file.name) + ": " + system_reason(err);
+    if (err != ENOENT)
+      return "cannot examine file " + quoted(file.name) + ": " + system_reason(err);
     if (file.length != 0)
       return "file " + quoted(file.name) + " is missing; it held " + std::to_string(file.length) +
              " bytes before the frame";
-    const int created = write_new_file(file.name, {}, kNewFileMode, false);
+    const int created = write_new_file(file.name, {}, kCreatedFileMode, false);
     if (created != 0)
       return "cannot create file " + quoted(file.name) + ": " + system_reason(created);
     changed = true;
@@ -263,7 +262,7 @@ std::string restore_content(const RecordedFile& file, bool& changed) {
     return "cannot read file " + quoted(file.name) + ": " + system_reason(err);
   struct stat status {};
   const mode_t mode =
-      ::stat(file.name.c_str(), &status) == 0 ? status.st_mode & kPermissionBits : kNewFileMode;
+      ::stat(file.name.c_str(), &status) == 0 ? status.st_mode & ALLPERMS : kCreatedFileMode;
   err = write_new_file(replacement, file.content, mode, false);
   if (err == 0 && ::rename(replacement.c_str(), file.name.c_str()) != 0) {
     err = errno;
@@ -277,7 +276,8 @@ std::string restore_content(const RecordedFile& file, bool& changed) {
 std::string remove_journal() {
   bool removed = false;
   const int err = remove_file(journal_path(), removed);
-  if (err != 0) return "cannot remove file " + quoted(kFrameJournalFile) + ": " + system_reason(err);
+  if (err != 0)
+    return "cannot remove file " + quoted(kFrameJournalFile) + ": " + system_reason(err);
   return {};
 }
 
@@ -296,8 +296,8 @@ void restore_unfinished_frame_at_exit() {
   std::ostream& err = error_stream();
   if (!result.failure.empty()) {
     err << "tevanor: the frame " << shown_stamp(record.frame) << " did not finish and "
-        << result.failure << "; the next run restores its files from "
-        << quoted(kFrameJournalFile) << '\n';
+        << result.failure << "; the next run restores its files from " << quoted(kFrameJournalFile)
+        << '\n';
   } else if (result.changed) {
     err << "tevanor: the frame " << shown_stamp(record.frame)
         << " did not finish; its output files are restored to their state before it\n";
@@ -399,8 +399,9 @@ void recover_unfinished_frame() {
   RestoreResult result = restore_files(record);
   if (result.failure.empty()) result.failure = remove_journal();
   if (!result.failure.empty())
-    fail_run("tevanor: the frame " + shown_stamp(record.frame) + " of an earlier run did not finish and " +
-             result.failure + "; the journal " + journal + " is kept");
+    fail_run("tevanor: the frame " + shown_stamp(record.frame) +
+             " of an earlier run did not finish and " + result.failure + "; the journal " +
+             journal + " is kept");
   error_stream() << "tevanor: the frame " << shown_stamp(record.frame)
                  << " of an earlier run did not finish; its output files are restored from "
                  << journal << " to their state before it\n";
@@ -410,7 +411,7 @@ void begin_frame(const std::vector<JournalFile>& files, const std::string& frame
   static const bool registered = std::atexit(restore_unfinished_frame_at_exit) == 0;
   if (!registered) fail_run("tevanor: cannot register the restoring of an unfinished frame");
   FrameRecord record = record_files(files, frame);
-  int err = write_new_file(journal_path(), journal_text(record), kNewFileMode, true);
+  int err = write_new_file(journal_path(), journal_text(record), kCreatedFileMode, true);
   if (err == 0) err = sync_working_directory();
   if (err != 0) {
     ::unlink(journal_path().c_str());

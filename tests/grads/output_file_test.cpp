@@ -28,13 +28,14 @@ TEST(OutputFile, RewrittenKindsAreReplacedWholeAtTheirClose) {
     file.write("second");
     // Until the close the file keeps its content; the new one is beside it.
     EXPECT_EQ(test::read_file(path), std::string(5000, 'x'));
-    EXPECT_EQ(test::directory_entries(dir.path()), (std::vector<std::string>{"a.ctl", "a.ctl.new"}));
+    EXPECT_EQ(test::directory_entries(dir.path()),
+              (std::vector<std::string>{"a.ctl", "a.ctl.new"}));
     file.close();
     EXPECT_EQ(test::read_file(path), "first line\nsecond");
     EXPECT_EQ(test::directory_entries(dir.path()), std::vector<std::string>{"a.ctl"});
-    EXPECT_EQ(std::filesystem::status(path).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
   }
 }
 
@@ -84,8 +85,7 @@ TEST(OutputFile, FailedWriteEndsTheRunAndKeepsTheOldContent) {
       file.close();
     });
     EXPECT_EQ(result.exit_status, 127) << test::describe(result);
-    EXPECT_EQ(result.err,
-              "tevanor: cannot write file \"" + path.string() + "\": File too large\n");
+    EXPECT_EQ(result.err, "tevanor: cannot write file \"" + path.string() + "\": File too large\n");
     if (kind == FileKind::Descriptor) {
       EXPECT_EQ(test::read_file(path), "old\n");
     } else {

@@ -26,7 +26,9 @@ struct Fault {
   int count = 1;
   std::string action;
 
-  std::string spec() const { return call + ":" + file + ":" + std::to_string(count) + ":" + action; }
+  std::string spec() const {
+    return call + ":" + file + ":" + std::to_string(count) + ":" + action;
+  }
 };
 
 // Runs `program` with `arguments` in `working_directory` with `fault`.

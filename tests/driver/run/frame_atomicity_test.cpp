@@ -39,8 +39,10 @@ std::vector<std::string> differences(const Snapshot& found, const Snapshot& expe
   std::vector<std::string> names;
   for (const auto& [name, content] : expected) {
     const auto it = found.find(name);
-    if (it == found.end()) names.push_back("missing " + name);
-    else if (it->second != content) names.push_back("differs " + name);
+    if (it == found.end())
+      names.push_back("missing " + name);
+    else if (it->second != content)
+      names.push_back("differs " + name);
   }
   for (const auto& [name, content] : found)
     if (!expected.count(name)) names.push_back("extra " + name);
@@ -51,8 +53,8 @@ std::vector<std::string> differences(const Snapshot& found, const Snapshot& expe
 std::vector<std::string> frame_arguments(int frame) {
   auto args = tevanor_arguments("h.nc_00" + std::to_string(frame));
   for (int pos : {2, 3, 4, 5, 6, 7, 8, 9, 12}) set_argument(args, pos, "1");
-  set_argument(args, 13, "2");     // domain 2: box_width
-  set_argument(args, 20, "0.5");   // grid_spacing
+  set_argument(args, 13, "2");      // domain 2: box_width
+  set_argument(args, 20, "0.5");    // grid_spacing
   set_argument(args, 22, "150.0");  // cyl_radius
   set_argument(args, 29, std::to_string(kFrames));
   return args;
@@ -67,11 +69,11 @@ ChildResult run_frame(int frame, const std::filesystem::path& dir) {
 const std::vector<Snapshot>& uninterrupted_forecast() {
   static const std::vector<Snapshot> states = [] {
     TempDir dir;
-    const auto sample = run_program(environment("TEVANOR_TOOLS") + "/make_sample_history",
-                                    {"-o", "h.nc", "--frames", std::to_string(kFrames),
-                                     "--per-frame", "--ix", "21", "--jy", "40", "--kz", "8",
-                                     "--storm-center", "storm_center"},
-                                    dir.path());
+    const auto sample =
+        run_program(environment("TEVANOR_TOOLS") + "/make_sample_history",
+                    {"-o", "h.nc", "--frames", std::to_string(kFrames), "--per-frame", "--ix", "21",
+                     "--jy", "40", "--kz", "8", "--storm-center", "storm_center"},
+                    dir.path());
     EXPECT_EQ(sample.exit_status, 0) << describe(sample);
     std::vector<Snapshot> result{snapshot(dir.path())};
     for (int frame = 1; frame <= kFrames; ++frame) {
@@ -128,19 +130,26 @@ TEST(FrameAtomicity, UninterruptedForecastLeavesNoJournal) {
 
 TEST(FrameAtomicity, FullDiskInFrame2LeavesTheFilesOfFrame1) {
   const std::vector<Case> cases = {
-      {"while the journal is written", {"write", "tevanor.journal", 1, "enospc"},
+      {"while the journal is written",
+       {"write", "tevanor.journal", 1, "enospc"},
        full_disk("tevanor.journal")},
-      {"while storm_center is written", {"write", "storm_center.new", 1, "enospc"},
+      {"while storm_center is written",
+       {"write", "storm_center.new", 1, "enospc"},
        full_disk("storm_center")},
-      {"in the first record of a data file", {"write", "sigma_lev.dat", 1, "enospc"},
+      {"in the first record of a data file",
+       {"write", "sigma_lev.dat", 1, "enospc"},
        full_disk("sigma_lev.dat") + kRestored},
-      {"in a later block of a data file", {"write", "press_lev.dat", 2, "enospc"},
+      {"in a later block of a data file",
+       {"write", "press_lev.dat", 2, "enospc"},
        full_disk("press_lev.dat") + kRestored},
-      {"while a descriptor is written", {"write", "press_std.ctl.new", 1, "enospc"},
+      {"while a descriptor is written",
+       {"write", "press_std.ctl.new", 1, "enospc"},
        full_disk("press_std.ctl") + kRestored},
-      {"while a rewritten text file is written", {"write", "basic_std.msg.new", 1, "enospc"},
+      {"while a rewritten text file is written",
+       {"write", "basic_std.msg.new", 1, "enospc"},
        full_disk("basic_std.msg") + kRestored},
-      {"in the frame's last record", {"write", "cfads_demo.dat", 1, "enospc"},
+      {"in the frame's last record",
+       {"write", "cfads_demo.dat", 1, "enospc"},
        full_disk("cfads_demo.dat") + kRestored},
   };
   const auto& states = uninterrupted_forecast();
@@ -148,8 +157,8 @@ TEST(FrameAtomicity, FullDiskInFrame2LeavesTheFilesOfFrame1) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_snapshot(states[1], dir.path());
-    const auto failed = run_program_with_fault(environment("TEVANOR_BIN"), frame_arguments(2),
-                                               dir.path(), c.fault);
+    const auto failed =
+        run_program_with_fault(environment("TEVANOR_BIN"), frame_arguments(2), dir.path(), c.fault);
     EXPECT_EQ(failed.exit_status, 127) << describe(failed);
     EXPECT_EQ(failed.err, c.err);
     EXPECT_EQ(differences(snapshot(dir.path()), states[1]), std::vector<std::string>{});
@@ -164,10 +173,12 @@ TEST(FrameAtomicity, KilledFrame2IsRestoredByTheNextRun) {
   const std::vector<Case> cases = {
       {"while the journal is written", {"write", "tevanor.journal", 1, "kill"}, incomplete},
       {"while storm_center is written", {"write", "storm_center.new", 1, "kill"}, kRecovered},
-      {"right after storm_center is replaced", {"rename", "storm_center", 1, "kill-after"},
+      {"right after storm_center is replaced",
+       {"rename", "storm_center", 1, "kill-after"},
        kRecovered},
       {"in the middle of a record", {"write", "height_lev.dat", 2, "kill"}, kRecovered},
-      {"between the two descriptors of a product", {"rename", "sigma_std.ctl", 1, "kill"},
+      {"between the two descriptors of a product",
+       {"rename", "sigma_std.ctl", 1, "kill"},
        kRecovered},
       {"after the frame's last write", {"unlink", "tevanor.journal", 1, "kill"}, kRecovered},
   };
@@ -176,8 +187,8 @@ TEST(FrameAtomicity, KilledFrame2IsRestoredByTheNextRun) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_snapshot(states[1], dir.path());
-    const auto killed = run_program_with_fault(environment("TEVANOR_BIN"), frame_arguments(2),
-                                               dir.path(), c.fault);
+    const auto killed =
+        run_program_with_fault(environment("TEVANOR_BIN"), frame_arguments(2), dir.path(), c.fault);
     EXPECT_EQ(killed.signal, SIGKILL) << describe(killed);
     EXPECT_TRUE(std::filesystem::exists(dir / "tevanor.journal"));
     expect_runs_on_as_uninterrupted(dir.path(), c.err);

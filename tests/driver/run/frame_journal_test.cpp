@@ -92,17 +92,17 @@ TEST(FrameJournal, RecordsLengthsContentsAndAbsentFiles) {
   TempDir dir;
   write_file(dir / "a.dat", std::string(10, 'x'));
   write_file(dir / "a.ctl", "old descriptor\n");
-  const FrameRecord record =
-      record_files({{(dir / "a.dat").string(), FileKind::AppendedRecords},
-                    {(dir / "a.ctl").string(), FileKind::Descriptor},
-                    {(dir / "b.txt").string(), FileKind::AppendedText},
-                    {(dir / "c.msg").string(), FileKind::RewrittenText}},
-                   kStamp);
-  EXPECT_TRUE(same_record(record, {kStamp,
-                                   {{(dir / "a.dat").string(), State::Length, 10, ""},
-                                    {(dir / "a.ctl").string(), State::Content, 0, "old descriptor\n"},
-                                    {(dir / "b.txt").string(), State::Absent, 0, ""},
-                                    {(dir / "c.msg").string(), State::Absent, 0, ""}}}));
+  const FrameRecord record = record_files({{(dir / "a.dat").string(), FileKind::AppendedRecords},
+                                           {(dir / "a.ctl").string(), FileKind::Descriptor},
+                                           {(dir / "b.txt").string(), FileKind::AppendedText},
+                                           {(dir / "c.msg").string(), FileKind::RewrittenText}},
+                                          kStamp);
+  EXPECT_TRUE(
+      same_record(record, {kStamp,
+                           {{(dir / "a.dat").string(), State::Length, 10, ""},
+                            {(dir / "a.ctl").string(), State::Content, 0, "old descriptor\n"},
+                            {(dir / "b.txt").string(), State::Absent, 0, ""},
+                            {(dir / "c.msg").string(), State::Absent, 0, ""}}}));
 }
 
 struct RestoreFiles : ::testing::Test {
@@ -145,7 +145,8 @@ TEST_F(RestoreFiles, FileShorterThanItsRecordCannotBeRestored) {
   write_file(dir / "a.dat", "short");
   write_file(dir / "a.ctl", "new\n");
   const RestoreResult result = restore_files(
-      {kStamp, {{path("a.ctl"), State::Content, 0, "old\n"}, {path("a.dat"), State::Length, 8, ""}}});
+      {kStamp,
+       {{path("a.ctl"), State::Content, 0, "old\n"}, {path("a.dat"), State::Length, 8, ""}}});
   EXPECT_EQ(result.failure, "file \"" + path("a.dat") +
                                 "\" holds 5 bytes, fewer than the 8 it held before the frame");
   EXPECT_EQ(read_file(dir / "a.dat"), "short");
@@ -209,8 +210,8 @@ TEST_F(RecoverUnfinishedFrame, IncompleteJournalIsRemovedAndNothingRestored) {
 }
 
 TEST_F(RecoverUnfinishedFrame, DamagedJournalEndsTheRunAndIsKept) {
-  write_file(dir / "tevanor.journal", "tevanor frame journal\nframe 19\n" + kStamp +
-                                          "\nlength 0 ../outside\nend\n");
+  write_file(dir / "tevanor.journal",
+             "tevanor frame journal\nframe 19\n" + kStamp + "\nlength 0 ../outside\nend\n");
   const ChildResult result = recover();
   EXPECT_EQ(result.exit_status, 127) << describe(result);
   EXPECT_EQ(result.err,

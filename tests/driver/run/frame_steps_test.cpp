@@ -12,11 +12,17 @@ namespace {
 
 // The steps that run, by name, in frame order.
 std::string running(const FrameSteps& s) {
-  const std::pair<bool, const char*> steps[] = {
-      {s.reduce_initial_wind10, "wind10"}, {s.derive_thermodynamic_fields, "thermo"},
-      {s.diagnose_surface_layer, "surface"}, {s.swath, "swath"}, {s.sigma, "sigma"},
-      {s.pressure, "pressure"}, {s.basic, "basic"}, {s.height_fields, "heights"},
-      {s.height, "height"}, {s.cylinder, "cylinder"}, {s.cfad, "cfad"}};
+  const std::pair<bool, const char*> steps[] = {{s.reduce_initial_wind10, "wind10"},
+                                                {s.derive_thermodynamic_fields, "thermo"},
+                                                {s.diagnose_surface_layer, "surface"},
+                                                {s.swath, "swath"},
+                                                {s.sigma, "sigma"},
+                                                {s.pressure, "pressure"},
+                                                {s.basic, "basic"},
+                                                {s.height_fields, "heights"},
+                                                {s.height, "height"},
+                                                {s.cylinder, "cylinder"},
+                                                {s.cfad, "cfad"}};
   std::string names;
   for (const auto& [on, name] : steps) {
     if (!on) continue;
