@@ -30,6 +30,25 @@
 
 namespace tevanor {
 
+// The conditions of the frame order: which of the steps that do not run
+// in every frame run in this one.
+FrameSteps frame_steps(const RunConfig& config, const FrameScalars& frame) {
+  const RunSwitches& on = config.switches;
+  FrameSteps steps;
+  steps.reduce_initial_wind10 = frame.xtime == 0.0f && config.settings.init_wind10 == 1;
+  steps.derive_thermodynamic_fields = on.any_3d_product;
+  steps.diagnose_surface_layer = on.any_3d_product && on.surface_layer;
+  steps.swath = on.do_swath;
+  steps.sigma = on.do_sigma;
+  steps.pressure = on.do_pressure;
+  steps.basic = on.do_basic;
+  steps.height_fields = on.height_fields;
+  steps.height = on.do_height;
+  steps.cylinder = on.do_cylinder;
+  steps.cfad = on.do_cfad;
+  return steps;
+}
+
 namespace {
 
 // Everything the frames of one run share.
@@ -153,23 +172,6 @@ std::vector<JournalFile> frame_files(const OutputFileSet& set) {
 }
 
 }  // namespace
-
-FrameSteps frame_steps(const RunConfig& config, const FrameScalars& frame) {
-  const RunSwitches& on = config.switches;
-  FrameSteps steps;
-  steps.reduce_initial_wind10 = frame.xtime == 0.0f && config.settings.init_wind10 == 1;
-  steps.derive_thermodynamic_fields = on.any_3d_product;
-  steps.diagnose_surface_layer = on.any_3d_product && on.surface_layer;
-  steps.swath = on.do_swath;
-  steps.sigma = on.do_sigma;
-  steps.pressure = on.do_pressure;
-  steps.basic = on.do_basic;
-  steps.height_fields = on.height_fields;
-  steps.height = on.do_height;
-  steps.cylinder = on.do_cylinder;
-  steps.cfad = on.do_cfad;
-  return steps;
-}
 
 std::string end_of_run_text(float usr, float tot, bool cylinder_exit, std::int32_t exit_level) {
   std::string text = " Elapsed  CPU  Time (sec): usr, tot =";

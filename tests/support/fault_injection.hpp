@@ -26,7 +26,7 @@ struct Fault {
   int count = 1;
   std::string action;
 
-  std::string spec() const {
+  std::string text() const {
     return call + ":" + file + ":" + std::to_string(count) + ":" + action;
   }
 };
@@ -44,12 +44,12 @@ inline ChildResult run_program_with_fault(const std::string& program,
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const std::string shim = environment("TEVANOR_FAULT_SHIM");
-  const std::string spec = fault.spec();
+  const std::string setting = fault.text();
   std::string asan = environment("ASAN_OPTIONS");
   asan += asan.empty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
   return detail::run_child(working_directory, [&] {
     ::setenv("LD_PRELOAD", shim.c_str(), 1);
-    ::setenv("TEVANOR_FAULT", spec.c_str(), 1);
+    ::setenv("TEVANOR_FAULT", setting.c_str(), 1);
     ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     ::execv(program.c_str(), argv.data());
     std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));

@@ -39,10 +39,10 @@ static int g_disk_full;
 static void read_fault(void) __attribute__((constructor));
 
 static void read_fault(void) {
-  const char* spec = getenv("TEVANOR_FAULT");
+  const char* setting = getenv("TEVANOR_FAULT");
   char action[16];
-  if (spec == NULL ||
-      sscanf(spec, "%15[^:]:%255[^:]:%ld:%15s", g_call, g_file, &g_target, action) != 4)
+  if (setting == NULL ||
+      sscanf(setting, "%15[^:]:%255[^:]:%ld:%15s", g_call, g_file, &g_target, action) != 4)
     return;
   if (strcmp(action, "enospc") == 0) g_action = kEnospc;
   if (strcmp(action, "kill") == 0) g_action = kKill;
