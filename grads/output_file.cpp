@@ -1,10 +1,13 @@
 #include "output_file.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "stop.hpp"
 
@@ -14,36 +17,44 @@ namespace {
 
 constexpr std::size_t kFlushSize = 1 << 20;
 
+}  // namespace
+
 bool appends(FileKind kind) {
   return kind == FileKind::AppendedText || kind == FileKind::AppendedRecords;
 }
 
-}  // namespace
+std::string replacement_name(std::string_view name) {
+  std::string replacement(name);
+  replacement += ".new";
+  return replacement;
+}
 
 OutputFile::OutputFile(std::string name, FileKind kind) : name_(std::move(name)), kind_(kind) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : name_(std::move(other.name_)),
       kind_(other.kind_),
-      fd_(other.fd_),
+      fd_(std::exchange(other.fd_, -1)),
+      replacing_fd_(std::exchange(other.replacing_fd_, -1)),
       replaced_(other.replaced_),
-      buffer_(std::move(other.buffer_)) {
-  other.fd_ = -1;
-}
+      buffer_(std::move(other.buffer_)) {}
 
 OutputFile::~OutputFile() {
   // Files are closed explicitly by their writers; one still open here is
-  // flushed quietly so that no written line is lost.
-  if (fd_ >= 0) {
-    if (!buffer_.empty()) {
-      [[maybe_unused]] auto n = ::write(fd_, buffer_.data(), buffer_.size());
-    }
-    ::close(fd_);
+  // completed quietly so that no written line is lost.
+  if (fd_ < 0) return;
+  const int target = replacing_fd_ >= 0 ? replacing_fd_ : fd_;
+  if (!buffer_.empty()) {
+    [[maybe_unused]] auto n = ::write(target, buffer_.data(), buffer_.size());
   }
+  if (replacing_fd_ >= 0 && ::close(replacing_fd_) == 0)
+    ::rename(replacement_name(name_).c_str(), name_.c_str());
+  ::close(fd_);
 }
 
 void OutputFile::fail(std::string_view what) const {
   const int err = errno;
+  if (replacing_fd_ >= 0) ::unlink(replacement_name(name_).c_str());
   std::string message = "tevanor: cannot ";
   message += what;
   message += " file \"";
@@ -57,10 +68,21 @@ void OutputFile::open() {
   if (fd_ >= 0) return;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   if (appends(kind_)) flags |= O_APPEND;
-  fd_ = ::open(name_.c_str(), flags, 0644);
+  fd_ = ::open(name_.c_str(), flags, kCreatedFileMode);
   if (fd_ < 0) fail("open");
   replaced_ = appends(kind_);
   buffer_.clear();
+}
+
+// The replacement takes the permissions of the file it replaces.
+void OutputFile::begin_replacement() {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) fail("rewrite");
+  replacing_fd_ = ::open(replacement_name(name_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                         kCreatedFileMode);
+  if (replacing_fd_ < 0) fail("rewrite");
+  if (::fchmod(replacing_fd_, status.st_mode & ALLPERMS) != 0) fail("rewrite");
+  replaced_ = true;
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -68,10 +90,7 @@ void OutputFile::write(std::string_view bytes) {
     errno = EBADF;
     fail("write");
   }
-  if (!replaced_) {
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) fail("rewrite");
-    replaced_ = true;
-  }
+  if (!replaced_) begin_replacement();
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushSize) flush();
 }
@@ -82,9 +101,10 @@ void OutputFile::write_line(std::string_view line) {
 }
 
 void OutputFile::flush() {
+  const int target = replacing_fd_ >= 0 ? replacing_fd_ : fd_;
   std::size_t done = 0;
   while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    const ssize_t n = ::write(target, buffer_.data() + done, buffer_.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail("write");
@@ -97,8 +117,19 @@ void OutputFile::flush() {
 void OutputFile::close() {
   if (fd_ < 0) return;
   flush();
-  const int fd = fd_;
-  fd_ = -1;
+  if (replacing_fd_ >= 0) {
+    if (::close(replacing_fd_) != 0) fail("write");
+    // Closed: a failure from here on has nothing of its own to remove.
+    const std::string replacement = replacement_name(name_);
+    replacing_fd_ = -1;
+    if (::rename(replacement.c_str(), name_.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(replacement.c_str());
+      errno = err;
+      fail("replace");
+    }
+  }
+  const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) fail("close");
 }
 

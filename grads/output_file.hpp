@@ -2,13 +2,18 @@
 // directory.
 //
 // Kinds:
-//   RewrittenText, Descriptor  the whole content is replaced by the run's
-//                              first write; until then the file keeps it
+//   RewrittenText, Descriptor  the whole content is replaced by what the
+//                              run writes between an open and the close:
+//                              the first write opens a new file beside it
+//                              (replacement_name), and the close renames
+//                              that over the file, so the file holds either
+//                              its old or its new content, never a part;
+//                              until the close it keeps its old content
 //   AppendedText, AppendedRecords  writes follow the existing content
 // A file is created empty when it does not exist. Writes are buffered and
-// flushed in large blocks; every open, write and close is checked, and a
-// failure ends the run with a diagnostic naming the file and the system's
-// reason (exit status 127).
+// flushed in large blocks; every open, write, rename and close is checked,
+// and a failure ends the run with a diagnostic naming the file and the
+// system's reason (exit status 127); a replacement begun is then removed.
 #pragma once
 
 #include <string>
@@ -17,6 +22,16 @@
 namespace tevanor {
 
 enum class FileKind { RewrittenText, AppendedText, Descriptor, AppendedRecords };
+
+// The permissions of a file the program creates (before the umask).
+inline constexpr unsigned kCreatedFileMode = 0644;
+
+// True for the kinds whose writes follow the existing content.
+bool appends(FileKind kind);
+
+// The name of the new file a rewritten kind is written to before it
+// replaces the file `name`.
+std::string replacement_name(std::string_view name);
 
 class OutputFile {
  public:
@@ -34,21 +49,24 @@ class OutputFile {
   // Opens (creating when missing); a no-op when already open.
   void open();
   // Appends bytes; the first write after an open of a rewritten kind
-  // replaces the content.
+  // begins the replacement.
   void write(std::string_view bytes);
   // Writes the text and a line end.
   void write_line(std::string_view line);
-  // Flushes and closes; a no-op when not open.
+  // Flushes and closes; a rewritten kind that was written then replaces
+  // the file. A no-op when not open.
   void close();
 
  private:
+  void begin_replacement();
   void flush();
   [[noreturn]] void fail(std::string_view what) const;
 
   std::string name_;
   FileKind kind_;
-  int fd_ = -1;
-  bool replaced_ = false;
+  int fd_ = -1;            // the named file
+  int replacing_fd_ = -1;  // the replacement being written (rewritten kinds)
+  bool replaced_ = false;  // the writes of this open have begun (or append)
   std::string buffer_;
 };
 

@@ -161,9 +161,7 @@ float stability_psi(float zeta) {
   return std::log(zeta) - 0.7585f * zeta - 12.11f;
 }
 
-void reduce_initial_wind10(const RunConfig& config, const FrameScalars& frame,
-                           AGridFields& fields) {
-  if (frame.xtime != 0.0f || config.settings.init_wind10 != 1) return;
+void reduce_initial_wind10(const RunConfig& config, AGridFields& fields) {
   const bool increase = config.switches.surface_layer;
   const std::size_t n = fields.u10.size();
   float* u10 = fields.u10.data();
@@ -184,7 +182,6 @@ void reduce_initial_wind10(const RunConfig& config, const FrameScalars& frame,
 
 void diagnose_surface_layer(const RunConfig& config, const GridSizes& sizes,
                             const FrameScalars& frame, AGridFields& fields) {
-  if (!config.switches.any_3d_product || !config.switches.surface_layer) return;
   momentum_roughness(fields);
   if (frame.xtime == 0.0f) initial_surface_fluxes(fields);
   similarity_profiles(fields);

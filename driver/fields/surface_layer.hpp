@@ -24,21 +24,19 @@ float high_wind_increase(float s10);
 // zeta = height / Obukhov length (negative unstable, positive stable).
 float stability_psi(float zeta);
 
-// At the initial time (frame.xtime exactly 0) with init_wind10 equal to 1,
-// takes the stored 10 m wind as the wind at 33 m and reduces it to 10 m by
+// Takes the stored 10 m wind as the wind at 33 m and reduces it to 10 m by
 // the logarithmic law (history roughness z0t over land, the sea roughness
 // wherever sm is not 0); with surface_layer on the high-wind increase
-// follows. Changes u10 and v10; does nothing at other times or when
-// init_wind10 is not 1.
-void reduce_initial_wind10(const RunConfig& config, const FrameScalars& frame,
-                           AGridFields& fields);
+// follows. Changes u10 and v10. The frame loop runs it at the initial time
+// (XTIME exactly 0) when init_wind10 is 1.
+void reduce_initial_wind10(const RunConfig& config, AGridFields& fields);
 
-// With any_3d_product and surface_layer both on (otherwise nothing): the
-// momentum roughness z0m; at the initial time also uf, z0t over sea, tw,
-// qw and the 10 m wind from the lowest mid-layer; then t10, q10, t02 and
-// q02 in every frame; then, unless keep_rim is on, the undefined rim.
+// The momentum roughness z0m; at the initial time also uf, z0t over sea,
+// tw, qw and the 10 m wind from the lowest mid-layer; then t10, q10, t02
+// and q02 in every frame; then, unless keep_rim is on, the undefined rim.
 // Runs after derive_thermodynamic_fields (needs ts, gh and the upward
-// fluxes).
+// fluxes); the frame loop runs it when any_3d_product and surface_layer
+// are both on.
 void diagnose_surface_layer(const RunConfig& config, const GridSizes& sizes,
                             const FrameScalars& frame, AGridFields& fields);
 

@@ -242,7 +242,6 @@ void rereduce_sea_level_pressure(const GridSizes& sizes, AGridFields& fields) {
 void derive_thermodynamic_fields(const RunConfig& config, const GridSizes& sizes,
                                  const Field3& dp, const SuppliedFields& supplied,
                                  AGridFields& fields) {
-  if (!config.switches.any_3d_product) return;
   surface_air_temperature(fields);
   sea_only_fields(fields);
   flip_flux_signs(supplied, fields);

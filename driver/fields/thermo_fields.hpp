@@ -16,7 +16,7 @@
 
 namespace tevanor {
 
-// Completes the field set of one frame. Does nothing unless
+// Completes the field set of one frame; the frame loop runs it when
 // any_3d_product is on. Reads ps, THS, qs, sm, zs, pp, tt, qq, cw and the
 // frame's layer depths dp (mb); writes ts, ssq, sst (undefined off the
 // sea), tw and qw, qqh, cwh (mm), gh (m), p0 (when rereduce_mslp is on),

@@ -6,6 +6,7 @@
 #include "cfad_product.hpp"
 #include "cylinder_files.hpp"
 #include "fixed_format.hpp"
+#include "frame_journal.hpp"
 #include "grid_geometry.hpp"
 #include "height_fields.hpp"
 #include "height_level_product.hpp"
@@ -28,6 +29,25 @@
 #include "stop.hpp"
 
 namespace tevanor {
+
+// The conditions of the frame order: which of the steps that do not run
+// in every frame run in this one.
+FrameSteps frame_steps(const RunConfig& config, const FrameScalars& frame) {
+  const RunSwitches& on = config.switches;
+  FrameSteps steps;
+  steps.reduce_initial_wind10 = frame.xtime == 0.0f && config.settings.init_wind10 == 1;
+  steps.derive_thermodynamic_fields = on.any_3d_product;
+  steps.diagnose_surface_layer = on.any_3d_product && on.surface_layer;
+  steps.swath = on.do_swath;
+  steps.sigma = on.do_sigma;
+  steps.pressure = on.do_pressure;
+  steps.basic = on.do_basic;
+  steps.height_fields = on.height_fields;
+  steps.height = on.do_height;
+  steps.cylinder = on.do_cylinder;
+  steps.cfad = on.do_cfad;
+  return steps;
+}
 
 namespace {
 
@@ -71,61 +91,73 @@ void write_basic_and_surface_products(RunContext& run, RunState& state) {
 
 // The products of the frame, in their fixed order; each writes and closes
 // its own files.
-void write_products(RunContext& run, RunState& state) {
+void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   const RunConfig& config = run.config;
-  const RunSwitches& on = config.switches;
   OutputFileSet& files = run.output_files;
-  if (on.do_swath)
+  if (steps.swath)
     write_swath_product(config, state.sizes, state.domain, state.fields, state.geometry,
                         state.swath, swath_product_files(files));
-  if (on.do_sigma)
+  if (steps.sigma)
     write_sigma_level_product(config, state.sizes, state.domain, state.fields, state.geometry,
                               level_files(files, OutputFileId::SigmaLevDat,
                                           OutputFileId::SigmaRotCtl, OutputFileId::SigmaStdCtl));
-  if (on.do_pressure) {
+  if (steps.pressure) {
     interpolate_to_pressure_levels(state.sizes, state.fields, state.pressure_levels);
     write_pressure_level_product(config, state.sizes, state.domain, state.fields,
                                  state.geometry, state.pressure_levels,
                                  level_files(files, OutputFileId::PressLevDat,
                                              OutputFileId::PressRotCtl, OutputFileId::PressStdCtl));
   }
-  if (on.do_basic) write_basic_and_surface_products(run, state);
-  if (on.height_fields)
+  if (steps.basic) write_basic_and_surface_products(run, state);
+  if (steps.height_fields)
     build_height_fields(state.sizes, state.fields, state.geometry, state.heights);
-  if (on.do_height)
+  if (steps.height)
     write_height_level_product(config, state.sizes, state.domain, state.fields, state.geometry,
                                state.heights,
                                level_files(files, OutputFileId::HeightLevDat,
                                            OutputFileId::HeightRotCtl, OutputFileId::HeightStdCtl));
-  if (on.do_cylinder) {
+  if (steps.cylinder) {
     sample_storm_cylinder(config, state.sizes, state.domain, state.storm, state.geometry,
                           state.fields, state.heights, state.cylinder, state.cylinder_exit);
     write_cylinder_files(config, state.cylinder,
                          {files.file(OutputFileId::HeightCylDat), files.file(OutputFileId::HeightCylCtl),
                           files.file(OutputFileId::HeightCprCtl)});
   }
-  if (on.do_cfad)
+  if (steps.cfad)
     write_cfad_product(config, state.sizes, state.fields,
                        {files.file(OutputFileId::CfadsDemoDat), files.file(OutputFileId::CfadsDemoCtl)});
 }
 
+// One frame in frame order; the steps that do not run in every frame run
+// when frame_steps says so.
 void process_frame(RunContext& run, RunState& state) {
   const RunConfig& config = run.config;
   read_history_frame(state.handle, config, state.sizes, state.domain, state.frame,
                      state.fields, state.work);
+  const FrameSteps steps = frame_steps(config, state.frame);
   build_grid_geometry(state.sizes, state.domain, state.frame, state.geometry);
-  // Each step checks its own switches.
-  reduce_initial_wind10(config, state.frame, state.fields);
-  derive_thermodynamic_fields(config, state.sizes, state.work.dp, state.work.supplied,
-                              state.fields);
-  diagnose_surface_layer(config, state.sizes, state.frame, state.fields);
+  if (steps.reduce_initial_wind10) reduce_initial_wind10(config, state.fields);
+  if (steps.derive_thermodynamic_fields)
+    derive_thermodynamic_fields(config, state.sizes, state.work.dp, state.work.supplied,
+                                state.fields);
+  if (steps.diagnose_surface_layer)
+    diagnose_surface_layer(config, state.sizes, state.frame, state.fields);
   search_storm_centre(state.sizes, state.domain, state.frame, state.fields, state.geometry,
                       state.storm);
   analyse_storm_structure(state.sizes, state.domain, state.frame, state.fields, state.geometry,
                           state.storm);
   write_storm_records(config, state.sizes, state.domain, state.frame, state.geometry,
                       state.storm, storm_track_files(run.output_files));
-  write_products(run, state);
+  write_products(steps, run, state);
+}
+
+// The files a frame writes: the selected files of the output file set and
+// "storm_center".
+std::vector<JournalFile> frame_files(const OutputFileSet& set) {
+  std::vector<JournalFile> files;
+  for (const OutputFile* file : set.selected_files()) files.push_back({file->name(), file->kind()});
+  files.push_back({std::string(kStormCenterFile), FileKind::RewrittenText});
+  return files;
 }
 
 [[noreturn]] void end_run(RunContext& run, RunState& state) {
@@ -169,7 +201,9 @@ void run_history_frames(RunContext& run) {
   while (status == STATUS_OK) {
     if (!first) run.output_files.reopen_closed_files();
     first = false;
+    begin_frame(frame_files(run.output_files), state.frame.date_str);
     process_frame(run, state);
+    finish_frame();
     ext_ncd_get_next_time(state.handle, state.frame.date_str, status);
   }
   end_run(run, state);

@@ -2,9 +2,30 @@
 // attributes, the frame loop and the end of the run.
 #pragma once
 
+#include "agrid_fields.hpp"
 #include "start_up.hpp"
 
 namespace tevanor {
+
+// The steps of a frame that do not run in every frame, and whether each
+// runs in this one, in frame order. The history read, the grid geometry,
+// the storm centre search, the storm structure and the storm records run
+// in every frame.
+struct FrameSteps {
+  bool reduce_initial_wind10 = false;
+  bool derive_thermodynamic_fields = false;
+  bool diagnose_surface_layer = false;
+  bool swath = false;
+  bool sigma = false;
+  bool pressure = false;
+  bool basic = false;
+  bool height_fields = false;
+  bool height = false;
+  bool cylinder = false;
+  bool cfad = false;
+};
+
+FrameSteps frame_steps(const RunConfig& config, const FrameScalars& frame);
 
 // Runs every frame of the history file and ends the run (exit status 0).
 [[noreturn]] void run_history_frames(RunContext& run);

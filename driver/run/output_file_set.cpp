@@ -79,6 +79,14 @@ void OutputFileSet::reopen_closed_files() {
   }
 }
 
+std::vector<const OutputFile*> OutputFileSet::selected_files() const {
+  std::vector<const OutputFile*> selected;
+  for (std::size_t n = 0; n < kOutputFileCount; ++n) {
+    if (selected_[n]) selected.push_back(&files_[n]);
+  }
+  return selected;
+}
+
 OutputFileSet open_output_files(const RunSwitches& switches) {
   OutputFileSet set(switches);
   set.open_selected();

@@ -60,6 +60,8 @@ class OutputFileSet {
   void reopen_closed_files();
 
   bool is_selected(OutputFileId id) const { return selected_[index(id)]; }
+  // The selected files in table order.
+  std::vector<const OutputFile*> selected_files() const;
   OutputFile& file(OutputFileId id) { return files_[index(id)]; }
   const OutputFile& file(OutputFileId id) const { return files_[index(id)]; }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "float_mode.hpp"
+#include "frame_journal.hpp"
 #include "qmx_error.hpp"
 #include "qmx_io.hpp"
 
@@ -39,6 +40,9 @@ RunContext start_up(int argc, char** argv) {
   // at the zero values of the structs that hold it.
   RunConfig config;
   read_run_settings(command_line_arguments(argc, argv), config);
+  // A frame that a killed run left unfinished is undone before anything
+  // else looks at the output files.
+  recover_unfinished_frame();
   OutputFileSet output_files = open_output_files(config.switches);
   return RunContext{std::move(config), std::move(output_files), cpu_timer};
 }

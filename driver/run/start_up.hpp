@@ -1,6 +1,7 @@
 // The program's start-up: the floating-point mode, the CPU timer, the
-// debug level, the access layer, the run settings and the output file set,
-// in this order.
+// debug level, the access layer, the run settings, the restoring of a
+// frame a killed run left unfinished, and the output file set, in this
+// order.
 #pragma once
 
 #include <string>

@@ -51,8 +51,10 @@ struct StormCenterRecord {
 // ends the run with a diagnostic (exit status 127).
 StormCenterRecord read_storm_center(const std::string& path);
 
-// Replaces the file's content by one free-format record of the three
-// values; a failed write or close ends the run (exit status 127).
+// Replaces the file whole by one free-format record of the three values
+// (written beside it, then renamed over it, so that the file never holds
+// a part of a record); a failed write, rename or close ends the run (exit
+// status 127) with the file as it was.
 void write_storm_center(const std::string& path, const StormCenterRecord& record);
 
 // The search proper, from the previous fix `previous` (no file access):

@@ -154,21 +154,9 @@ TEST(ReduceInitialWind10, LogarithmicLawOverLandAndSea) {
     f.v10(1, 1) = c.v;
     RunConfig config = make_config(false, c.surface_layer);
     config.settings.init_wind10 = 1;
-    reduce_initial_wind10(config, frame_at(0.0f), f);
+    reduce_initial_wind10(config, f);
     EXPECT_NEAR(f.u10(1, 1), c.u10, 1e-4) << c.what;
     EXPECT_NEAR(f.v10(1, 1), c.v10, 1e-4) << c.what;
-  }
-}
-
-TEST(ReduceInitialWind10, OnlyAtTheInitialTimeWithTheSwitch) {
-  for (auto [xtime, init_wind10] : {std::pair{0.5f, 1}, std::pair{0.0f, 2}, std::pair{0.0f, 0}}) {
-    AGridFields f = make_field_set(1, 1, 1);
-    f.z0t.fill(0.1f);
-    f.u10.fill(6.0f);
-    RunConfig config = make_config(true, true);
-    config.settings.init_wind10 = init_wind10;
-    reduce_initial_wind10(config, frame_at(xtime), f);
-    EXPECT_EQ(f.u10(1, 1), 6.0f) << xtime << " " << init_wind10;
   }
 }
 
@@ -239,7 +227,7 @@ TEST(DiagnoseSurfaceLayer, InitialTimeFluxesAndWindFromLowestLayer) {
   f.ts.fill(300.0f);
   RunConfig config = make_config(true, true, true);
   config.settings.init_wind10 = 1;
-  reduce_initial_wind10(config, frame_at(0.0f), f);
+  reduce_initial_wind10(config, f);
   diagnose_surface_layer(config, make_sizes(3, 1, 1), frame_at(0.0f), f);
 
   const double a = 0.0185 / kG;
@@ -301,12 +289,3 @@ TEST(DiagnoseSurfaceLayer, RimUndefinedUnlessKeepRim) {
   }
 }
 
-TEST(DiagnoseSurfaceLayer, NothingWithoutBothSwitches) {
-  for (auto [any_3d, surface] : {std::pair{true, false}, std::pair{false, true}}) {
-    AGridFields f = make_surface_row(1);
-    f.t10.fill(7.0f);
-    diagnose_surface_layer(make_config(any_3d, surface), make_sizes(1, 1, 1), frame_at(0.0f), f);
-    EXPECT_EQ(f.t10(1, 1), 7.0f);
-    EXPECT_EQ(f.uf(1, 1), 0.3f);
-  }
-}

@@ -234,16 +234,6 @@ TEST(DeriveThermodynamicFields, ColumnWaterHeightsAndSurfaceTemperature) {
   EXPECT_EQ(f.qt(1, 1, 2), equivalent_potential_temperature(850.0f, 0.008f, 285.0f));
 }
 
-TEST(DeriveThermodynamicFields, NothingWithoutThreeDimensionalProduct) {
-  AGridFields f = make_field_set(1, 1, 3, 7.0f);
-  Field3 dp(1, 1, 3, 100.0f);
-  derive_thermodynamic_fields(make_config(false, false), make_sizes(1, 1, 3), dp,
-                              supplying({kTWBS, kQWBS}), f);
-  EXPECT_EQ(f.tw(1, 1), 7.0f);
-  EXPECT_EQ(f.ts(1, 1), 7.0f);
-  EXPECT_EQ(f.gh(1, 1, 1), 7.0f);
-}
-
 TEST(DeriveThermodynamicFields, SeaOnlyFieldsAndFluxSignsOfSuppliedFields) {
   AGridFields f = make_field_set(3, 1, 3);
   Field3 dp(3, 1, 3);

@@ -1,0 +1,429 @@
+#include "frame_journal.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <utility>
+
+#include "message_streams.hpp"
+#include "stop.hpp"
+
+namespace tevanor {
+
+namespace {
+
+constexpr std::string_view kFirstLine = "tevanor frame journal";
+constexpr std::string_view kFrameEntry = "frame";
+constexpr std::string_view kLengthEntry = "length";
+constexpr std::string_view kContentEntry = "content";
+constexpr std::string_view kAbsentEntry = "absent";
+constexpr std::string_view kLastLine = "end";
+
+// The frame in progress: set by begin_frame, cleared by finish_frame, and
+// restored by restore_unfinished_frame_at_exit when the run ends between
+// them. Constant-initialised, so it outlives the exit handler.
+std::optional<FrameRecord> g_unfinished;
+
+std::string journal_path() { return std::string(kFrameJournalFile); }
+
+std::string quoted(std::string_view name) {
+  std::string text = "\"";
+  text += name;
+  text += '"';
+  return text;
+}
+
+std::string system_reason(int err) { return std::strerror(err); }
+
+// --- Small POSIX helpers: each returns 0 or the errno of the failure. ---
+
+int read_whole_file(const std::string& path, std::string& content) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  content.clear();
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return err;
+    }
+    content.append(block, static_cast<std::size_t>(n));
+  }
+  return ::close(fd) == 0 ? 0 : errno;
+}
+
+int write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Writes `bytes` to a new file `path` (replacing one of that name), synced
+// when `sync` is set; a file left after a failure is removed.
+int write_new_file(const std::string& path, std::string_view bytes, mode_t mode, bool sync) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreatedFileMode);
+  if (fd < 0) return errno;
+  int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
+  if (err == 0) err = write_all(fd, bytes);
+  if (err == 0 && sync && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) ::unlink(path.c_str());
+  return err;
+}
+
+// Syncs the working directory, so that a journal just made is found.
+int sync_working_directory() {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int err = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return err;
+}
+
+// Removes a file; a file that is not there is no failure.
+int remove_file(const std::string& path, bool& removed) {
+  if (::unlink(path.c_str()) == 0) {
+    removed = true;
+    return 0;
+  }
+  return errno == ENOENT ? 0 : errno;
+}
+
+// --- Recording ---
+
+RecordedFile record_file(const JournalFile& file) {
+  RecordedFile recorded;
+  recorded.name = file.name;
+  int err = 0;
+  if (appends(file.kind)) {
+    struct stat status {};
+    if (::stat(file.name.c_str(), &status) == 0) {
+      recorded.state = RecordedFile::State::Length;
+      recorded.length = static_cast<std::uint64_t>(status.st_size);
+    } else {
+      err = errno;
+    }
+  } else {
+    err = read_whole_file(file.name, recorded.content);
+    if (err == 0) recorded.state = RecordedFile::State::Content;
+  }
+  if (err == ENOENT) {
+    recorded.state = RecordedFile::State::Absent;
+  } else if (err != 0) {
+    fail_run("tevanor: cannot record file " + quoted(file.name) +
+             " in the journal: " + system_reason(err));
+  }
+  return recorded;
+}
+
+// --- Parsing ---
+
+// Takes the text up to the next line end; false when there is none.
+bool take_line(std::string_view& text, std::string_view& line) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos) return false;
+  line = text.substr(0, end);
+  text.remove_prefix(end + 1);
+  return true;
+}
+
+// A line "keyword count rest": false when it does not have that form.
+bool split_entry(std::string_view line, std::string_view& keyword, std::uint64_t& count,
+                 std::string_view& rest) {
+  const std::size_t first = line.find(' ');
+  if (first == std::string_view::npos) return false;
+  keyword = line.substr(0, first);
+  const std::string_view tail = line.substr(first + 1);
+  const char* end = tail.data() + tail.size();
+  const auto [next, error] = std::from_chars(tail.data(), end, count);
+  if (error != std::errc() || next == tail.data()) return false;
+  rest = std::string_view(next, static_cast<std::size_t>(end - next));
+  if (!rest.empty()) {
+    if (rest.front() != ' ') return false;
+    rest.remove_prefix(1);
+  }
+  return true;
+}
+
+// A plain name of the working directory.
+bool plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\n") == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+// Takes `count` bytes and the line end after them.
+JournalRead take_counted(std::string_view& text, std::uint64_t count, std::string& bytes) {
+  if (count >= text.size()) return JournalRead::Incomplete;
+  const auto n = static_cast<std::size_t>(count);
+  if (text[n] != '\n') return JournalRead::Damaged;
+  bytes.assign(text.substr(0, n));
+  text.remove_prefix(n + 1);
+  return JournalRead::Complete;
+}
+
+// One entry after the stamp; Complete with `done` set at the last line.
+JournalRead parse_entry(std::string_view& text, FrameRecord& record, bool& done) {
+  std::string_view line;
+  if (!take_line(text, line)) return JournalRead::Incomplete;
+  if (line == kLastLine) {
+    done = true;
+    return text.empty() ? JournalRead::Complete : JournalRead::Damaged;
+  }
+  RecordedFile file;
+  std::string_view keyword, name;
+  if (line.substr(0, kAbsentEntry.size() + 1) == std::string(kAbsentEntry) + " ") {
+    file.state = RecordedFile::State::Absent;
+    name = line.substr(kAbsentEntry.size() + 1);
+  } else {
+    std::uint64_t count = 0;
+    if (!split_entry(line, keyword, count, name)) return JournalRead::Damaged;
+    if (keyword == kLengthEntry) {
+      file.state = RecordedFile::State::Length;
+      file.length = count;
+    } else if (keyword == kContentEntry) {
+      file.state = RecordedFile::State::Content;
+      const JournalRead read = take_counted(text, count, file.content);
+      if (read != JournalRead::Complete) return read;
+    } else {
+      return JournalRead::Damaged;
+    }
+  }
+  if (!plain_name(name)) return JournalRead::Damaged;
+  file.name = std::string(name);
+  record.files.push_back(std::move(file));
+  return JournalRead::Complete;
+}
+
+// --- Restoring ---
+
+// Cuts an appended file back to its recorded length.
+std::string restore_length(const RecordedFile& file, bool& changed) {
+  struct stat status {};
+  if (::stat(file.name.c_str(), &status) != 0) {
+    const int err = errno;
+    if (err != ENOENT)
+      return "cannot examine file " + quoted(file.name) + ": " + system_reason(err);
+    if (file.length != 0)
+      return "file " + quoted(file.name) + " is missing; it held " + std::to_string(file.length) +
+             " bytes before the frame";
+    const int created = write_new_file(file.name, {}, kCreatedFileMode, false);
+    if (created != 0)
+      return "cannot create file " + quoted(file.name) + ": " + system_reason(created);
+    changed = true;
+    return {};
+  }
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (size < file.length)
+    return "file " + quoted(file.name) + " holds " + std::to_string(size) +
+           " bytes, fewer than the " + std::to_string(file.length) + " it held before the frame";
+  if (size == file.length) return {};
+  if (::truncate(file.name.c_str(), static_cast<off_t>(file.length)) != 0) {
+    const int err = errno;
+    return "cannot cut file " + quoted(file.name) + " back: " + system_reason(err);
+  }
+  changed = true;
+  return {};
+}
+
+// Gives a replaced file its recorded content back, or removes a file that
+// was absent; removes a replacement left behind.
+std::string restore_content(const RecordedFile& file, bool& changed) {
+  const std::string replacement = replacement_name(file.name);
+  int err = remove_file(replacement, changed);
+  if (err != 0) return "cannot remove file " + quoted(replacement) + ": " + system_reason(err);
+  if (file.state == RecordedFile::State::Absent) {
+    err = remove_file(file.name, changed);
+    if (err != 0) return "cannot remove file " + quoted(file.name) + ": " + system_reason(err);
+    return {};
+  }
+  std::string present;
+  err = read_whole_file(file.name, present);
+  if (err == 0 && present == file.content) return {};
+  if (err != 0 && err != ENOENT)
+    return "cannot read file " + quoted(file.name) + ": " + system_reason(err);
+  struct stat status {};
+  const mode_t mode =
+      ::stat(file.name.c_str(), &status) == 0 ? status.st_mode & ALLPERMS : kCreatedFileMode;
+  err = write_new_file(replacement, file.content, mode, false);
+  if (err == 0 && ::rename(replacement.c_str(), file.name.c_str()) != 0) {
+    err = errno;
+    ::unlink(replacement.c_str());
+  }
+  if (err != 0) return "cannot restore file " + quoted(file.name) + ": " + system_reason(err);
+  changed = true;
+  return {};
+}
+
+std::string remove_journal() {
+  bool removed = false;
+  const int err = remove_file(journal_path(), removed);
+  if (err != 0)
+    return "cannot remove file " + quoted(kFrameJournalFile) + ": " + system_reason(err);
+  return {};
+}
+
+std::string shown_stamp(std::string stamp) {
+  while (!stamp.empty() && stamp.back() == ' ') stamp.pop_back();
+  return stamp;
+}
+
+// The exit handler: a run that ends while a frame is unfinished.
+void restore_unfinished_frame_at_exit() {
+  if (!g_unfinished) return;
+  const FrameRecord record = std::move(*g_unfinished);
+  g_unfinished.reset();
+  RestoreResult result = restore_files(record);
+  if (result.failure.empty()) result.failure = remove_journal();
+  std::ostream& err = error_stream();
+  if (!result.failure.empty()) {
+    err << "tevanor: the frame " << shown_stamp(record.frame) << " did not finish and "
+        << result.failure << "; the next run restores its files from " << quoted(kFrameJournalFile)
+        << '\n';
+  } else if (result.changed) {
+    err << "tevanor: the frame " << shown_stamp(record.frame)
+        << " did not finish; its output files are restored to their state before it\n";
+  }
+  err.flush();
+}
+
+}  // namespace
+
+FrameRecord record_files(const std::vector<JournalFile>& files, const std::string& frame) {
+  FrameRecord record;
+  record.frame = frame;
+  for (const JournalFile& file : files) record.files.push_back(record_file(file));
+  return record;
+}
+
+std::string journal_text(const FrameRecord& record) {
+  std::string text(kFirstLine);
+  text += '\n';
+  text += std::string(kFrameEntry) + ' ' + std::to_string(record.frame.size()) + '\n';
+  text += record.frame + '\n';
+  for (const RecordedFile& file : record.files) {
+    switch (file.state) {
+      case RecordedFile::State::Length:
+        text += std::string(kLengthEntry) + ' ' + std::to_string(file.length) + ' ' + file.name;
+        text += '\n';
+        break;
+      case RecordedFile::State::Content:
+        text += std::string(kContentEntry) + ' ' + std::to_string(file.content.size()) + ' ' +
+                file.name + '\n';
+        text += file.content + '\n';
+        break;
+      case RecordedFile::State::Absent:
+        text += std::string(kAbsentEntry) + ' ' + file.name + '\n';
+        break;
+    }
+  }
+  text += kLastLine;
+  text += '\n';
+  return text;
+}
+
+JournalRead parse_journal(std::string_view text, FrameRecord& record) {
+  record = FrameRecord{};
+  std::string_view line;
+  if (!take_line(text, line)) return JournalRead::Incomplete;
+  if (line != kFirstLine) return JournalRead::Damaged;
+  if (!take_line(text, line)) return JournalRead::Incomplete;
+  std::string_view keyword, rest;
+  std::uint64_t count = 0;
+  if (!split_entry(line, keyword, count, rest) || keyword != kFrameEntry || !rest.empty())
+    return JournalRead::Damaged;
+  const JournalRead stamp = take_counted(text, count, record.frame);
+  if (stamp != JournalRead::Complete) return stamp;
+  for (bool done = false; !done;) {
+    const JournalRead entry = parse_entry(text, record, done);
+    if (entry != JournalRead::Complete) return entry;
+  }
+  return JournalRead::Complete;
+}
+
+RestoreResult restore_files(const FrameRecord& record) {
+  RestoreResult result;
+  for (const RecordedFile& file : record.files) {
+    if (file.state != RecordedFile::State::Length) continue;
+    result.failure = restore_length(file, result.changed);
+    if (!result.failure.empty()) return result;
+  }
+  for (const RecordedFile& file : record.files) {
+    if (file.state == RecordedFile::State::Length) continue;
+    result.failure = restore_content(file, result.changed);
+    if (!result.failure.empty()) return result;
+  }
+  return result;
+}
+
+void recover_unfinished_frame() {
+  const std::string path = journal_path();
+  const std::string journal = quoted(kFrameJournalFile);
+  std::string text;
+  const int err = read_whole_file(path, text);
+  if (err == ENOENT) return;
+  if (err != 0) fail_run("tevanor: cannot read file " + journal + ": " + system_reason(err));
+  FrameRecord record;
+  switch (parse_journal(text, record)) {
+    case JournalRead::Incomplete: {
+      const std::string failure = remove_journal();
+      if (!failure.empty()) fail_run("tevanor: " + failure);
+      error_stream() << "tevanor: removed the incomplete journal " << journal
+                     << " of a run that stopped before its frame wrote anything\n";
+      return;
+    }
+    case JournalRead::Damaged:
+      fail_run("tevanor: file " + journal +
+               " is not a frame journal; check the output files, then remove it");
+    case JournalRead::Complete:
+      break;
+  }
+  RestoreResult result = restore_files(record);
+  if (result.failure.empty()) result.failure = remove_journal();
+  if (!result.failure.empty())
+    fail_run("tevanor: the frame " + shown_stamp(record.frame) +
+             " of an earlier run did not finish and " + result.failure + "; the journal " +
+             journal + " is kept");
+  error_stream() << "tevanor: the frame " << shown_stamp(record.frame)
+                 << " of an earlier run did not finish; its output files are restored from "
+                 << journal << " to their state before it\n";
+}
+
+void begin_frame(const std::vector<JournalFile>& files, const std::string& frame) {
+  static const bool registered = std::atexit(restore_unfinished_frame_at_exit) == 0;
+  if (!registered) fail_run("tevanor: cannot register the restoring of an unfinished frame");
+  FrameRecord record = record_files(files, frame);
+  int err = write_new_file(journal_path(), journal_text(record), kCreatedFileMode, true);
+  if (err == 0) err = sync_working_directory();
+  if (err != 0) {
+    ::unlink(journal_path().c_str());
+    fail_run("tevanor: cannot write file " + quoted(kFrameJournalFile) + ": " + system_reason(err));
+  }
+  g_unfinished = std::move(record);
+}
+
+void finish_frame() {
+  const std::string failure = remove_journal();
+  if (!failure.empty()) fail_run("tevanor: " + failure);
+  g_unfinished.reset();
+}
+
+}  // namespace tevanor

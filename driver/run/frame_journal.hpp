@@ -1,0 +1,106 @@
+// The frame journal: every frame of a run is all or nothing.
+//
+// Before a frame writes anything, the run records in the journal file
+// "tevanor.journal" in the working directory the length of every file the
+// frame appends to and the whole content of every file it replaces (the
+// descriptors, the rewritten text files and "storm_center"), and syncs the
+// journal to disk. When the frame has finished, the journal is removed.
+//
+// A frame that ends the run before it has finished (a failed write, a
+// stop) puts every recorded file back as the journal has it, removes the
+// journal and says so on the error stream. A run that starts and finds a
+// journal (a run was killed in the middle of a frame) does the same before
+// it opens its output files, and then goes on. Either way the files are
+// then exactly as they were before that frame, so running the frame again
+// gives what an uninterrupted run would have made.
+//
+// The journal is a text file: a first line naming it, the frame's time
+// stamp, one entry per file and a last line "end":
+//   tevanor frame journal
+//   frame 19
+//   <the 19 characters of the stamp>
+//   length 4096 sigma_lev.dat       an appended file and its length
+//   content 865 swath_std.ctl       a replaced file and its content:
+//   <the 865 bytes>
+//   absent storm_center             a file that did not exist
+//   end
+// A journal without its last line was cut short while it was written,
+// before the frame wrote anything; it is removed and nothing is restored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output_file.hpp"
+
+namespace tevanor {
+
+inline constexpr std::string_view kFrameJournalFile = "tevanor.journal";
+
+// A file a frame writes, and the kind of writing it receives.
+struct JournalFile {
+  std::string name;
+  FileKind kind;
+};
+
+// What the journal holds for one file.
+struct RecordedFile {
+  enum class State { Length, Content, Absent };
+  std::string name;
+  State state = State::Absent;
+  std::uint64_t length = 0;  // State::Length
+  std::string content;       // State::Content
+};
+
+// The journal of one frame.
+struct FrameRecord {
+  std::string frame;  // the frame's time stamp
+  std::vector<RecordedFile> files;
+};
+
+// The present state of the files: the length of an appended kind, the
+// content of a rewritten kind, or absent. A file that cannot be examined
+// ends the run with a diagnostic naming it (exit status 127).
+FrameRecord record_files(const std::vector<JournalFile>& files, const std::string& frame);
+
+std::string journal_text(const FrameRecord& record);
+
+enum class JournalRead { Complete, Incomplete, Damaged };
+
+// Reads a journal's text into `record`. Incomplete: the text ends before
+// the last line. Damaged: anything else that is not a journal (names with
+// a directory part included, so that no other directory is touched).
+JournalRead parse_journal(std::string_view text, FrameRecord& record);
+
+struct RestoreResult {
+  bool changed = false;  // some file differed from the record, or a replacement was left
+  std::string failure;   // what could not be restored; empty on success
+};
+
+// Puts every recorded file back: appended files are cut back to their
+// length first (freeing the space the rest may need), then replaced files
+// get their recorded content back (by a replacement renamed over them),
+// absent ones are removed, and replacements left behind are removed. A
+// file found shorter than its record cannot be restored.
+RestoreResult restore_files(const FrameRecord& record);
+
+// At start-up, before the output files are opened: restores the files of
+// a journal left by a killed run, removes it and says so on the error
+// stream. A journal that cannot be read or used, or a file that cannot be
+// restored, ends the run with a diagnostic (exit status 127) and keeps the
+// journal.
+void recover_unfinished_frame();
+
+// Records the files and writes and syncs the journal; from here until
+// finish_frame an end of the run restores them. A journal that cannot be
+// written ends the run with a diagnostic (exit status 127) before the
+// frame writes anything.
+void begin_frame(const std::vector<JournalFile>& files, const std::string& frame);
+
+// The frame has finished: removes the journal (a failure ends the run with
+// a diagnostic, exit status 127, and the next run restores the frame).
+void finish_frame();
+
+}  // namespace tevanor

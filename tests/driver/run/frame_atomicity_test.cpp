@@ -1,0 +1,198 @@
+// A frame is all or nothing. A sample forecast of three frames, one run
+// per frame, every product on: frame 2 fails (the disk fills at a chosen
+// write) or is killed at a chosen file operation. The failed run leaves
+// every file as it was before frame 2; after frame 2 is run again and then
+// frame 3, every file of the directory is byte-identical to the files of a
+// forecast that never failed.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+
+#include "fault_injection.hpp"
+#include "run_program.hpp"
+#include "tevanor_args.hpp"
+
+using namespace tevanor::test;
+
+namespace {
+
+constexpr int kFrames = 3;
+const std::string kFrame2 = "2024-09-10_03:00:00";
+
+// The name and content of every file of a directory.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const std::filesystem::path& dir) {
+  Snapshot files;
+  for (const std::string& name : directory_entries(dir)) files[name] = read_file(dir / name);
+  return files;
+}
+
+void write_snapshot(const Snapshot& files, const std::filesystem::path& dir) {
+  for (const auto& [name, content] : files) write_file(dir / name, content);
+}
+
+// The names of the files that differ, are missing or are extra in `found`.
+std::vector<std::string> differences(const Snapshot& found, const Snapshot& expected) {
+  std::vector<std::string> names;
+  for (const auto& [name, content] : expected) {
+    const auto it = found.find(name);
+    if (it == found.end())
+      names.push_back("missing " + name);
+    else if (it->second != content)
+      names.push_back("differs " + name);
+  }
+  for (const auto& [name, content] : found)
+    if (!expected.count(name)) names.push_back("extra " + name);
+  return names;
+}
+
+// Every product on with the surface layer, a small standard grid.
+std::vector<std::string> frame_arguments(int frame) {
+  auto args = tevanor_arguments("h.nc_00" + std::to_string(frame));
+  for (int pos : {2, 3, 4, 5, 6, 7, 8, 9, 12}) set_argument(args, pos, "1");
+  set_argument(args, 13, "2");      // domain 2: box_width
+  set_argument(args, 20, "0.5");    // grid_spacing
+  set_argument(args, 22, "150.0");  // cyl_radius
+  set_argument(args, 29, std::to_string(kFrames));
+  return args;
+}
+
+ChildResult run_frame(int frame, const std::filesystem::path& dir) {
+  return run_program(environment("TEVANOR_BIN"), frame_arguments(frame), dir);
+}
+
+// The directory of a forecast that never failed: before frame 1 (the
+// history files and the first storm_center) and after each frame.
+const std::vector<Snapshot>& uninterrupted_forecast() {
+  static const std::vector<Snapshot> states = [] {
+    TempDir dir;
+    const auto sample =
+        run_program(environment("TEVANOR_TOOLS") + "/make_sample_history",
+                    {"-o", "h.nc", "--frames", std::to_string(kFrames), "--per-frame", "--ix", "21",
+                     "--jy", "40", "--kz", "8", "--storm-center", "storm_center"},
+                    dir.path());
+    EXPECT_EQ(sample.exit_status, 0) << describe(sample);
+    std::vector<Snapshot> result{snapshot(dir.path())};
+    for (int frame = 1; frame <= kFrames; ++frame) {
+      const auto run = run_frame(frame, dir.path());
+      EXPECT_EQ(run.exit_status, 0) << describe(run);
+      EXPECT_EQ(run.err, "");
+      result.push_back(snapshot(dir.path()));
+    }
+    return result;
+  }();
+  return states;
+}
+
+struct Case {
+  const char* what;
+  Fault fault;
+  std::string err;  // the error stream of the run that fails (full disk) or of the next run (kill)
+};
+
+std::string full_disk(const std::string& file) {
+  return "tevanor: cannot write file \"" + file + "\": No space left on device\n";
+}
+
+const std::string kRestored =
+    "tevanor: the frame " + kFrame2 +
+    " did not finish; its output files are restored to their state before it\n";
+const std::string kRecovered =
+    "tevanor: the frame " + kFrame2 +
+    " of an earlier run did not finish; its output files are restored from \"tevanor.journal\" "
+    "to their state before it\n";
+
+// Frame 2 is run again in `dir`, then frame 3: the directory matches the
+// uninterrupted forecast after each; `err` is the first run's error stream.
+void expect_runs_on_as_uninterrupted(const std::filesystem::path& dir, const std::string& err) {
+  const auto& states = uninterrupted_forecast();
+  const auto again = run_frame(2, dir);
+  EXPECT_EQ(again.exit_status, 0) << describe(again);
+  EXPECT_EQ(again.err, err);
+  EXPECT_EQ(differences(snapshot(dir), states[2]), std::vector<std::string>{});
+  const auto next = run_frame(3, dir);
+  EXPECT_EQ(next.exit_status, 0) << describe(next);
+  EXPECT_EQ(differences(snapshot(dir), states[3]), std::vector<std::string>{});
+}
+
+TEST(FrameAtomicity, UninterruptedForecastLeavesNoJournal) {
+  const auto& states = uninterrupted_forecast();
+  ASSERT_EQ(states.size(), kFrames + 1u);
+  for (const auto& [name, content] : states.back()) {
+    EXPECT_NE(name, "tevanor.journal");
+    EXPECT_FALSE(name.ends_with(".new")) << name;
+  }
+  EXPECT_EQ(states[3].size(), states[0].size() + 26);  // every file of the output file set
+}
+
+TEST(FrameAtomicity, FullDiskInFrame2LeavesTheFilesOfFrame1) {
+  const std::vector<Case> cases = {
+      {"while the journal is written",
+       {"write", "tevanor.journal", 1, "enospc"},
+       full_disk("tevanor.journal")},
+      {"while storm_center is written",
+       {"write", "storm_center.new", 1, "enospc"},
+       full_disk("storm_center")},
+      {"in the first record of a data file",
+       {"write", "sigma_lev.dat", 1, "enospc"},
+       full_disk("sigma_lev.dat") + kRestored},
+      {"in a later block of a data file",
+       {"write", "press_lev.dat", 2, "enospc"},
+       full_disk("press_lev.dat") + kRestored},
+      {"while a descriptor is written",
+       {"write", "press_std.ctl.new", 1, "enospc"},
+       full_disk("press_std.ctl") + kRestored},
+      {"while a rewritten text file is written",
+       {"write", "basic_std.msg.new", 1, "enospc"},
+       full_disk("basic_std.msg") + kRestored},
+      {"in the frame's last record",
+       {"write", "cfads_demo.dat", 1, "enospc"},
+       full_disk("cfads_demo.dat") + kRestored},
+  };
+  const auto& states = uninterrupted_forecast();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_snapshot(states[1], dir.path());
+    const auto failed =
+        run_program_with_fault(environment("TEVANOR_BIN"), frame_arguments(2), dir.path(), c.fault);
+    EXPECT_EQ(failed.exit_status, 127) << describe(failed);
+    EXPECT_EQ(failed.err, c.err);
+    EXPECT_EQ(differences(snapshot(dir.path()), states[1]), std::vector<std::string>{});
+    expect_runs_on_as_uninterrupted(dir.path(), "");
+  }
+}
+
+TEST(FrameAtomicity, KilledFrame2IsRestoredByTheNextRun) {
+  const std::string incomplete =
+      "tevanor: removed the incomplete journal \"tevanor.journal\" of a run that stopped before "
+      "its frame wrote anything\n";
+  const std::vector<Case> cases = {
+      {"while the journal is written", {"write", "tevanor.journal", 1, "kill"}, incomplete},
+      {"while storm_center is written", {"write", "storm_center.new", 1, "kill"}, kRecovered},
+      {"right after storm_center is replaced",
+       {"rename", "storm_center", 1, "kill-after"},
+       kRecovered},
+      {"in the middle of a record", {"write", "height_lev.dat", 2, "kill"}, kRecovered},
+      {"between the two descriptors of a product",
+       {"rename", "sigma_std.ctl", 1, "kill"},
+       kRecovered},
+      {"after the frame's last write", {"unlink", "tevanor.journal", 1, "kill"}, kRecovered},
+  };
+  const auto& states = uninterrupted_forecast();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_snapshot(states[1], dir.path());
+    const auto killed =
+        run_program_with_fault(environment("TEVANOR_BIN"), frame_arguments(2), dir.path(), c.fault);
+    EXPECT_EQ(killed.signal, SIGKILL) << describe(killed);
+    EXPECT_TRUE(std::filesystem::exists(dir / "tevanor.journal"));
+    expect_runs_on_as_uninterrupted(dir.path(), c.err);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// Runs a built program with the fault-injection library preloaded
+// (fault_shim.c), so that one chosen file operation of the run fails or
+// kills it. The library is found through TEVANOR_FAULT_SHIM.
+//
+// Header-only; POSIX.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_program.hpp"
+
+namespace tevanor::test {
+
+// A fault: the `count`-th call `call` ("write", "rename", "unlink") on the
+// file `file`, and what happens there ("enospc", "kill", "kill-after").
+struct Fault {
+  std::string call;
+  std::string file;
+  int count = 1;
+  std::string action;
+
+  std::string text() const {
+    return call + ":" + file + ":" + std::to_string(count) + ":" + action;
+  }
+};
+
+// Runs `program` with `arguments` in `working_directory` with `fault`.
+// Under AddressSanitizer the preloaded library comes before the
+// sanitizer's runtime, which the runtime is told to accept.
+inline ChildResult run_program_with_fault(const std::string& program,
+                                          const std::vector<std::string>& arguments,
+                                          const std::filesystem::path& working_directory,
+                                          const Fault& fault) {
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string shim = environment("TEVANOR_FAULT_SHIM");
+  const std::string setting = fault.text();
+  std::string asan = environment("ASAN_OPTIONS");
+  asan += asan.empty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
+  return detail::run_child(working_directory, [&] {
+    ::setenv("LD_PRELOAD", shim.c_str(), 1);
+    ::setenv("TEVANOR_FAULT", setting.c_str(), 1);
+    ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    ::execv(program.c_str(), argv.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+    ::_exit(kChildCannotStart);
+  });
+}
+
+}  // namespace tevanor::test

@@ -1,0 +1,137 @@
+/* Fault injection for tests: a library preloaded (LD_PRELOAD) into a
+ * program under test that makes one chosen file operation fail, or kills
+ * the process there.
+ *
+ * TEVANOR_FAULT="CALL:FILE:N:ACTION" picks the N-th call CALL (write,
+ * rename or unlink) on the file named FILE (the name without a directory:
+ * for write the file written to, for rename the target, for unlink the
+ * file removed), and does ACTION there:
+ *   enospc      write: writes the first half of the bytes, then fails
+ *               with ENOSPC, as does every later write to a file until a
+ *               file is cut or removed (a full disk); other calls fail with
+ *               ENOSPC
+ *   kill        write: writes the first half of the bytes, then the
+ *               process kills itself (SIGKILL); other calls: killed before
+ *               the call
+ *   kill-after  the call is made, then the process kills itself
+ * Writes to descriptors 0, 1 and 2 are never counted. Without
+ * TEVANOR_FAULT nothing changes. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+enum action { kNone, kEnospc, kKill, kKillAfter };
+
+static char g_call[16];
+static char g_file[NAME_MAX + 1];
+static long g_target;
+static long g_count;
+static enum action g_action = kNone;
+static int g_disk_full;
+
+static void read_fault(void) __attribute__((constructor));
+
+static void read_fault(void) {
+  const char* setting = getenv("TEVANOR_FAULT");
+  char action[16];
+  if (setting == NULL ||
+      sscanf(setting, "%15[^:]:%255[^:]:%ld:%15s", g_call, g_file, &g_target, action) != 4)
+    return;
+  if (strcmp(action, "enospc") == 0) g_action = kEnospc;
+  if (strcmp(action, "kill") == 0) g_action = kKill;
+  if (strcmp(action, "kill-after") == 0) g_action = kKillAfter;
+}
+
+static const char* base_name(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+/* True when this call is the chosen one. */
+static int chosen(const char* call, const char* path) {
+  if (g_action == kNone || strcmp(call, g_call) != 0 || strcmp(base_name(path), g_file) != 0)
+    return 0;
+  return ++g_count == g_target;
+}
+
+static void kill_self(void) {
+  kill(getpid(), SIGKILL);
+  _exit(99); /* not reached */
+}
+
+static void* next_function(const char* name) { return dlsym(RTLD_NEXT, name); }
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  ssize_t (*real)(int, const void*, size_t) = next_function("write");
+  if (fd <= 2) return real(fd, buffer, count);
+  if (g_disk_full) {
+    errno = ENOSPC;
+    return -1;
+  }
+  char link[64], path[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, path, sizeof path - 1);
+  if (length < 0) return real(fd, buffer, count);
+  path[length] = '\0';
+  if (!chosen("write", path)) return real(fd, buffer, count);
+  if (g_action == kKillAfter) {
+    const ssize_t n = real(fd, buffer, count);
+    kill_self();
+    return n;
+  }
+  const size_t half = count / 2;
+  const ssize_t n = half > 0 ? real(fd, buffer, half) : 0;
+  if (g_action == kKill) kill_self();
+  g_disk_full = 1;
+  if (n > 0) return n;
+  errno = ENOSPC;
+  return -1;
+}
+
+/* A call other than write at the chosen point: fails, or kills. */
+static int other_call_fault(void) {
+  if (g_action == kKill) kill_self();
+  if (g_action == kEnospc) {
+    errno = ENOSPC;
+    return 1;
+  }
+  return 0;
+}
+
+int rename(const char* from, const char* to) {
+  int (*real)(const char*, const char*) = next_function("rename");
+  if (!chosen("rename", to)) return real(from, to);
+  if (other_call_fault()) return -1;
+  const int result = real(from, to);
+  if (g_action == kKillAfter) kill_self();
+  return result;
+}
+
+int unlink(const char* path) {
+  int (*real)(const char*) = next_function("unlink");
+  g_disk_full = 0;
+  if (!chosen("unlink", path)) return real(path);
+  if (other_call_fault()) return -1;
+  const int result = real(path);
+  if (g_action == kKillAfter) kill_self();
+  return result;
+}
+
+int truncate(const char* path, off_t length) {
+  int (*real)(const char*, off_t) = next_function("truncate");
+  g_disk_full = 0;
+  return real(path, length);
+}
+
+int ftruncate(int fd, off_t length) {
+  int (*real)(int, off_t) = next_function("ftruncate");
+  g_disk_full = 0;
+  return real(fd, length);
+}
