@@ -10,6 +10,7 @@
 #include "fixed_format.hpp"
 #include "level_product.hpp"
 #include "number_text.hpp"
+#include "physical_constants.hpp"
 #include "stop.hpp"
 #include "storm_centre.hpp"
 #include "undefined_value.hpp"
@@ -18,9 +19,8 @@ namespace tevanor {
 
 namespace {
 
-// pi in single precision; products with it are formed in double precision
-// and then rounded to single.
-constexpr float kPi = 3.1415927f;
+// Products with pi are formed in double precision and then rounded to
+// single.
 constexpr float kThreeHalvesPi = static_cast<float>(1.5 * static_cast<double>(kPi));
 constexpr float kTwoPi = static_cast<float>(2.0 * static_cast<double>(kPi));
 // Where the rotation angle switches between asin and acos.
@@ -44,10 +44,6 @@ constexpr float kTiltShiftPerMetre = 20.0f;
 
 // Sea mask threshold of the sampled sm plane.
 constexpr float kSeaThreshold = 0.99f;
-
-// Virtual temperature factor and gas constant of dry air (J/kg/K).
-constexpr float kVirtualFactor = 0.608f;
-constexpr float kDryAirGasConstant = 287.053f;
 
 // Offsets beyond this (in grid points) are outside any grid; it keeps the
 // conversion to an integer defined.
@@ -315,7 +311,7 @@ void sample_level(int a, int r, int k, const SamplePoint& p, const HeightFields&
   const float ww = take(h.ww, c.ww);
   take(h.ux, c.ux);
   take(h.vx, c.vx);
-  c.mw(ai, ri, k) = ww * pp * 100.0f / ((qq * kVirtualFactor + 1.0f) * kDryAirGasConstant * tt);
+  c.mw(ai, ri, k) = ww * pp * 100.0f / ((qq * kVirtualFactor + 1.0f) * kDryGasConstant * tt);
   take(h.rh, c.rh);
 }
 
