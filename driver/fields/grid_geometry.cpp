@@ -89,10 +89,6 @@ void convert_point(std::int32_t mode, const Pole& p, float& lon, float& lat, flo
   rlat = static_cast<float>(drlat);
 }
 
-void resize_if_needed(Field2& f, int nx, int ny) {
-  if (f.nx() != nx || f.ny() != ny) f.resize(nx, ny);
-}
-
 void allocate_geometry(GridGeometry& g, int nx, int ny) {
   for (Field2* f : {&g.rlon, &g.rlat, &g.xx, &g.yy, &g.cosa, &g.sina, &g.u10e, &g.v10e}) {
     resize_if_needed(*f, nx, ny);

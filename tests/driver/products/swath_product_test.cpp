@@ -12,7 +12,6 @@
 #include "nc_value.hpp"
 #include "product_checks.hpp"
 #include "run_program.hpp"
-#include "standard_grid.hpp"
 
 using namespace tevanor;
 using test::kUndef;
