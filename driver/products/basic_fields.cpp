@@ -1,6 +1,7 @@
 #include "basic_fields.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -141,21 +142,10 @@ void check_stack_shapes(const GridSizes& sizes,
                shape_text(*levels[f]));
 }
 
-bool non_negative_plane(int plane) {
-  return std::find(kNonNegativeStackPlanesWith2m.begin(), kNonNegativeStackPlanesWith2m.end(),
-                   plane) != kNonNegativeStackPlanesWith2m.end();
-}
-
 void clamp_refined(BasicSourceGrid& s) {
-  for (int plane = 1; plane <= kBasicStackPlanes; ++plane)
-    if (non_negative_plane(plane))
-      clamp_non_negative(s.refined_stack[static_cast<std::size_t>(plane - 1)].span());
-  clamp_non_negative(s.refined_levels[kBasicQQ].span());
-  clamp_non_negative(s.refined_levels[kBasicCW].span());
-  clamp_relative_humidity(s.refined_levels[kBasicRH].span(), kUndefinedValue);
-  clamp_dew_point(s.refined_levels[kBasicTD].span(), s.refined_levels[kBasicTT].span());
-  clamp_dew_point(s.refined_stack[kStackPlaneTd2 - 1].span(),
-                  s.refined_stack[kStackPlaneT02 - 1].span());
+  std::array<std::span<float>, kBasicStackPlanes> stack;
+  for (std::size_t p = 0; p < stack.size(); ++p) stack[p] = s.refined_stack[p].span();
+  clamp_basic_planes(stack, s.refined_levels);
 }
 
 void refined_source_grid(const GridSizes& sizes, const DomainAttributes& domain,
@@ -224,6 +214,18 @@ void build_basic_fields(const RunConfig& config, const GridSizes& sizes, AGridFi
   dewpoint_rh(basic.p02, fields.q02, fields.t02, basic.td2, basic.rh2);
   if (config.switches.surface_layer && !config.switches.keep_rim)
     reset_rim(fields.t02, basic.td2);
+}
+
+void clamp_basic_planes(const std::array<std::span<float>, kBasicStackPlanes>& stack,
+                        std::array<Field3, kBasicLevelFieldCount>& levels) {
+  for (int plane = 1; plane <= kBasicStackPlanes; ++plane)
+    if (is_non_negative_plane(kNonNegativeStackPlanesWith2m, plane))
+      clamp_non_negative(stack[static_cast<std::size_t>(plane - 1)]);
+  clamp_non_negative(levels[kBasicQQ].span());
+  clamp_non_negative(levels[kBasicCW].span());
+  clamp_relative_humidity(levels[kBasicRH].span(), kUndefinedValue);
+  clamp_dew_point(levels[kBasicTD].span(), levels[kBasicTT].span());
+  clamp_dew_point(stack[kStackPlaneTd2 - 1], stack[kStackPlaneT02 - 1]);
 }
 
 void BasicSourceGrid::clear_views() {

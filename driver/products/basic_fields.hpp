@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>  // agrid_fields.hpp uses std::string
 #include <string_view>
 
@@ -44,6 +45,13 @@ inline constexpr std::array<std::string_view, kBasicLevelFieldCount> kBasicLevel
 inline constexpr int kBasicStackPlanes = 24;
 inline constexpr int kStackPlaneT02 = 19;
 inline constexpr int kStackPlaneTd2 = 20;
+
+// The clamps of the 24 stack planes and the ten level fields, after the
+// threefold refinement and after the 4 x 4 interpolation: sm z0m z0t uf prc
+// cwh qqh qs ssq q10 and qq, cw not negative; rh at most 100 where defined;
+// td at most tt; td2 at most t02.
+void clamp_basic_planes(const std::array<std::span<float>, kBasicStackPlanes>& stack,
+                        std::array<Field3, kBasicLevelFieldCount>& levels);
 
 // The A-grid on the basic level table (nx x ny x 20, level 1 = 1000 mb):
 // uu, vv grid-relative, uue, vve earth-relative; every element is the

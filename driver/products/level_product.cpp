@@ -12,12 +12,6 @@ namespace tevanor {
 
 namespace {
 
-bool clamped_stack_plane(int plane) {
-  for (int p : kNonNegativeStackPlanes)
-    if (p == plane) return true;
-  return false;
-}
-
 DescriptorContent descriptor_content(const LevelProductSpec& spec, const RunConfig& config,
                                      const HorizontalAxes& axes, std::string_view title,
                                      const std::vector<VariableLine>& stack, bool standard) {
@@ -92,7 +86,7 @@ class RefinedWriter {
 
   void stack_plane(const Field2& source, int plane) {
     refine(source.span(), plane_);
-    if (clamped_stack_plane(plane)) clamp_non_negative(plane_);
+    if (is_non_negative_plane(kNonNegativeStackPlanes, plane)) clamp_non_negative(plane_);
     append_plane_record(data_, plane_, grid_.nx, grid_.ny);
   }
 

@@ -1,7 +1,8 @@
 #include "standard_grid.hpp"
 
-#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "grid_axes.hpp"
@@ -12,19 +13,11 @@ namespace tevanor {
 
 namespace {
 
-bool is_non_negative_plane(int plane) {
-  return std::find(kNonNegativeStackPlanesWith2m.begin(), kNonNegativeStackPlanesWith2m.end(),
-                   plane) != kNonNegativeStackPlanesWith2m.end();
-}
-
 void clamp_interpolated(StandardGridFields& out) {
-  for (int plane = 1; plane <= kBasicStackPlanes; ++plane)
-    if (is_non_negative_plane(plane)) clamp_non_negative(out.stack.level(plane));
-  clamp_non_negative(out.levels[kBasicQQ].span());
-  clamp_non_negative(out.levels[kBasicCW].span());
-  clamp_relative_humidity(out.levels[kBasicRH].span(), kUndefinedValue);
-  clamp_dew_point(out.levels[kBasicTD].span(), out.levels[kBasicTT].span());
-  clamp_dew_point(out.stack.level(kStackPlaneTd2), out.stack.level(kStackPlaneT02));
+  std::array<std::span<float>, kBasicStackPlanes> stack;
+  for (int p = 1; p <= kBasicStackPlanes; ++p)
+    stack[static_cast<std::size_t>(p - 1)] = out.stack.level(p);
+  clamp_basic_planes(stack, out.levels);
 }
 
 void check_source(const BasicSourceGrid& s) {
