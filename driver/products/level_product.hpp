@@ -53,6 +53,16 @@ struct LevelFieldSpec {
   LevelClamp clamp = LevelClamp::None;
 };
 
+// The level fields the sigma, pressure and height products write, in record
+// order: uu vv ww tt td qt gh pp qq cw rh.
+inline constexpr int kLevelFieldCount = 11;
+using LevelFieldArrays = std::array<const Field3*, kLevelFieldCount>;
+
+// The specs of the fields given, in that order, each with its two
+// descriptions and its clamp; a product passes nullptr for a field it does
+// not write.
+std::vector<LevelFieldSpec> level_field_specs(const LevelFieldArrays& fields);
+
 struct LevelProductSpec {
   std::string_view data_file;  // named on the DSET lines
   std::string_view rotated_title, standard_title;
