@@ -153,7 +153,6 @@ void refined_source_grid(const GridSizes& sizes, const DomainAttributes& domain,
                          const std::array<const Field2*, kBasicStackPlanes>& stack,
                          const std::array<const Field3*, kBasicLevelFieldCount>& levels,
                          BasicSourceGrid& s) {
-  s.refined = true;
   s.nxs = 3 * sizes.nx - 2;
   s.nys = 3 * sizes.ny - 2;
   s.dxs = domain.dx * kOneThird;
@@ -231,18 +230,9 @@ void clamp_basic_planes(const std::array<std::span<float>, kBasicStackPlanes>& s
 void BasicSourceGrid::clear_views() {
   nxs = nys = 0;
   dxs = dys = 0.0f;
-  refined = false;
   srlon = srlat = nullptr;
   stack.fill(nullptr);
   levels.fill(nullptr);
-}
-
-void BasicSourceGrid::release() {
-  clear_views();
-  refined_rlon = Field2{};
-  refined_rlat = Field2{};
-  for (auto& plane : refined_stack) plane = Field2{};
-  for (auto& field : refined_levels) field = Field3{};
 }
 
 void build_basic_source_grid(const RunConfig& config, const GridSizes& sizes,

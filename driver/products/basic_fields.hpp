@@ -84,15 +84,11 @@ struct BasicSourceGrid {
 
   std::int32_t nxs = 0, nys = 0;
   float dxs = 0.0f, dys = 0.0f;  // rotated degrees
-  bool refined = false;
 
   const Field2* srlon = nullptr;  // rotated longitude of each point
   const Field2* srlat = nullptr;  // rotated latitude
   std::array<const Field2*, kBasicStackPlanes> stack{};           // planes 1..24
   std::array<const Field3*, kBasicLevelFieldCount> levels{};      // nxs x nys x 20
-
-  const Field2& sxx() const { return *stack[0]; }  // earth longitude
-  const Field2& syy() const { return *stack[1]; }  // earth latitude
 
   // Storage of the refined grid, kept from frame to frame (empty until a
   // refined grid is built).
@@ -102,8 +98,6 @@ struct BasicSourceGrid {
 
   // Drops the views; the storage stays for the next frame.
   void clear_views();
-  // Drops the views and the storage.
-  void release();
 };
 
 // Lays out the source grid (the storage of an earlier frame is reused):

@@ -36,15 +36,6 @@ void check_source(const BasicSourceGrid& s) {
 
 }  // namespace
 
-void StandardGrid::release() {
-  nxo = nyo = 0;
-  dxo = dyo = 0.0f;
-  std_lon = Field2{};
-  std_lat = Field2{};
-  std_rlon = Field2{};
-  std_rlat = Field2{};
-}
-
 void build_standard_grid(const RunConfig& config, const GridSizes& sizes,
                          const DomainAttributes& domain, const GridGeometry& geometry,
                          const StormFix& fix, float dxs, StandardGrid& grid) {
@@ -85,12 +76,6 @@ void build_standard_grid(const RunConfig& config, const GridSizes& sizes,
   }
   convert_latlon(kEarthToRotated, grid.nxo, grid.nyo, grid.std_lon.span(), grid.std_lat.span(),
                  grid.std_rlon.span(), grid.std_rlat.span(), domain.cen_lon, domain.cen_lat);
-}
-
-void StandardGridFields::release() {
-  stack = Field3{};
-  for (auto& field : levels) field = Field3{};
-  targets = std::vector<TargetStencil>{};
 }
 
 void interpolate_to_standard_grid(const RunConfig& config, const BasicSourceGrid& source,

@@ -32,8 +32,6 @@ struct StandardGrid {
   std::int32_t nxo = 0, nyo = 0;
   float dxo = 0.0f, dyo = 0.0f;
   Field2 std_lon, std_lat, std_rlon, std_rlat;
-
-  void release();
 };
 
 // Builds the grid: width box_width_d1 for domain 1, else box_width;
@@ -63,8 +61,6 @@ struct StandardGridFields {
   Field3 stack;
   std::array<Field3, kBasicLevelFieldCount> levels;
   std::vector<TargetStencil> targets;
-
-  void release();
 };
 
 // Presets every point to the undefined value, locates every target point
