@@ -1,16 +1,15 @@
 #include "cylinder_files.hpp"
 
 #include <gtest/gtest.h>
-#include <netcdf.h>
 
 #include <cmath>
 #include <functional>
-#include <limits>
 
 #include "expected_descriptor_lines.hpp"
 #include "product_checks.hpp"
 #include "grads_reader.hpp"
 #include "height_test_lines.hpp"
+#include "nc_value.hpp"
 #include "run_program.hpp"
 
 using namespace tevanor;
@@ -98,6 +97,7 @@ std::vector<std::string> lines_of(const std::filesystem::path& file) {
 }
 
 using test::concat;
+using test::nc_value;
 
 // The rotated surface stack with the cylinder's own wording of the 10 m wind.
 const std::vector<std::string> kSurfaceLines = concat(
@@ -135,16 +135,6 @@ std::vector<std::string> descriptor(const std::string& title, const std::string&
 
 const std::string kRectangularTitle = " TITLE   Height-cylinder data on rectangular grid     ";
 const std::string kPolarTitle = " TITLE   Height-cylinder data on polar projection     ";
-
-float nc_value(const std::filesystem::path& file, const char* variable,
-               std::vector<std::size_t> index) {
-  int nc = 0, var = 0;
-  float value = std::numeric_limits<float>::quiet_NaN();
-  if (nc_open(file.c_str(), NC_NOWRITE, &nc) != NC_NOERR) return value;
-  if (nc_inq_varid(nc, variable, &var) == NC_NOERR) nc_get_var1_float(nc, var, index.data(), &value);
-  nc_close(nc);
-  return value;
-}
 
 }  // namespace
 

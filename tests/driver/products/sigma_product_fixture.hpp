@@ -28,6 +28,20 @@ inline float level_value(int f, int i, int j, int k, int frame) {
   return static_cast<float>(f * 1000 + 100 * k + 10 * j + i) + 0.5f * static_cast<float>(frame);
 }
 
+// Sizes every field kNx x kNy x nz and fills element (i, j, k) of the n-th
+// field (1-based, in list order) with value(n, i, j, k).
+template <class Value>
+void fill_level_fields(const std::vector<Field3*>& fields, int nz, Value value) {
+  int n = 1;
+  for (Field3* f : fields) {
+    f->resize(kNx, kNy, nz);
+    for (int k = 1; k <= nz; ++k)
+      for (int j = 1; j <= kNy; ++j)
+        for (int i = 1; i <= kNx; ++i) (*f)(i, j, k) = value(n, i, j, k);
+    ++n;
+  }
+}
+
 struct LevelFrame {
   GridSizes sizes;
   DomainAttributes domain;
@@ -61,7 +75,6 @@ struct LevelFrame {
     config.switches.coarse_domain = true;
     config.switches.refine_levels = refine;
     for (Field2* f : stack()) f->resize(kNx, kNy);
-    for (Field3* f : sigma_levels()) f->resize(kNx, kNy, kNz);
     fill(frame);
   }
 
@@ -72,13 +85,9 @@ struct LevelFrame {
         for (int i = 1; i <= kNx; ++i) (*f)(i, j) = stack_value(p, i, j, frame);
       ++p;
     }
-    int n = 1;
-    for (Field3* f : sigma_levels()) {
-      for (int k = 1; k <= kNz; ++k)
-        for (int j = 1; j <= kNy; ++j)
-          for (int i = 1; i <= kNx; ++i) (*f)(i, j, k) = level_value(n, i, j, k, frame);
-      ++n;
-    }
+    fill_level_fields(sigma_levels(), kNz, [frame](int n, int i, int j, int k) {
+      return level_value(n, i, j, k, frame);
+    });
   }
 };
 
