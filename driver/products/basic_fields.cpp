@@ -9,6 +9,7 @@
 #include "earth_relative_wind.hpp"
 #include "field_checks.hpp"
 #include "interp_kernels.hpp"
+#include "pressure_levels.hpp"
 #include "stop.hpp"
 #include "thermo_fields.hpp"
 #include "undefined_value.hpp"
@@ -25,19 +26,12 @@ constexpr int kRimWidth = 4;
 // What the shape diagnostics of the A-grid fields begin with.
 constexpr std::string_view kShapePrefix = "tevanor: cannot build the basic product: ";
 
-constexpr int kInterpolatedCount = kBasicLevelFieldCount;  // uu .. rh
-
-struct LevelPairs {
-  std::array<const Field3*, kInterpolatedCount> source;
-  std::array<Field3*, kInterpolatedCount> target;
-};
-
-LevelPairs level_pairs(const AGridFields& f, BasicLevelFields& b) {
-  return {{&f.uu, &f.vv, &f.ww, &f.tt, &f.td, &f.qt, &f.gh, &f.qq, &f.cw, &f.rh},
-          {&b.uu, &b.vv, &b.ww, &b.tt, &b.td, &b.qt, &b.gh, &b.qq, &b.cw, &b.rh}};
+std::array<Field3*, kBasicLevelFieldCount> level_targets(BasicLevelFields& b) {
+  return {&b.uu, &b.vv, &b.ww, &b.tt, &b.td, &b.qt, &b.gh, &b.qq, &b.cw, &b.rh};
 }
 
-void check_shapes(const GridSizes& sizes, const AGridFields& fields, const LevelPairs& pairs) {
+// The interpolated fields' sources, after every field read is checked.
+PressureSources checked_sources(const GridSizes& sizes, const AGridFields& fields) {
   auto check2 = [&](std::string_view name, const Field2& f) {
     if (f.nx() != sizes.nx || f.ny() != sizes.ny)
       fail_run(std::string(kShapePrefix) + "field " + std::string(name) + " is " +
@@ -45,15 +39,13 @@ void check_shapes(const GridSizes& sizes, const AGridFields& fields, const Level
   };
   if (sizes.nx < 1 || sizes.ny < 1)
     fail_run(std::string(kShapePrefix) + "the A-grid is " + shape_text(sizes) + " points");
-  require_agrid_shape(kShapePrefix, "pp", fields.pp, sizes);
-  for (int f = 0; f < kInterpolatedCount; ++f)
-    require_agrid_shape(kShapePrefix, kBasicLevelNames[static_cast<std::size_t>(f)],
-                        *pairs.source[static_cast<std::size_t>(f)], sizes);
+  const PressureSources sources = checked_pressure_sources(kShapePrefix, sizes, fields);
   check2("zs", fields.zs);
   check2("ps", fields.ps);
   check2("t02", fields.t02);
   check2("q02", fields.q02);
   check2("u10", fields.u10);
+  return sources;
 }
 
 // uue, vve from uu, vv where both are defined.
@@ -196,17 +188,17 @@ void refined_source_grid(const GridSizes& sizes, const DomainAttributes& domain,
 
 void build_basic_fields(const RunConfig& config, const GridSizes& sizes, AGridFields& fields,
                         GridGeometry& geometry, BasicLevelFields& basic) {
-  const LevelPairs pairs = level_pairs(fields, basic);
-  check_shapes(sizes, fields, pairs);
-  for (Field3* f : pairs.target) f->resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
+  const PressureSources sources = checked_sources(sizes, fields);
+  const auto targets = level_targets(basic);
+  for (Field3* f : targets) f->resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
   basic.uue.resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
   basic.vve.resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
   basic.p02.resize(sizes.nx, sizes.ny);
   basic.td2.resize(sizes.nx, sizes.ny);
   basic.rh2.resize(sizes.nx, sizes.ny);
 
-  interpolate_in_pressure(sizes.nx, sizes.ny, sizes.nz, fields.pp, kBasicLevels, pairs.source,
-                          pairs.target);
+  interpolate_in_pressure(sizes.nx, sizes.ny, sizes.nz, fields.pp, kBasicLevels, sources,
+                          targets);
   fill_earth_relative_wind10(fields, geometry);
   earth_relative_level_wind(geometry, basic);
   two_metre_pressure(fields, basic.p02);

@@ -23,6 +23,7 @@
 #include "agrid_fields.hpp"
 #include "array.hpp"
 #include "grid_geometry.hpp"
+#include "pressure_levels.hpp"
 #include "run_settings.hpp"
 
 namespace tevanor {
@@ -34,12 +35,13 @@ inline constexpr std::array<float, kBasicLevelCount> kBasicLevels = {
     1000.0f, 950.0f, 900.0f, 850.0f, 800.0f, 750.0f, 700.0f, 650.0f, 600.0f, 550.0f,
     500.0f,  450.0f, 400.0f, 350.0f, 300.0f, 250.0f, 200.0f, 150.0f, 100.0f, 55.0f};
 
-// The ten level fields of the product, in write order.
-inline constexpr int kBasicLevelFieldCount = 10;
+// The ten level fields of the product, in write order: the fields the
+// pressure-level product interpolates.
+inline constexpr int kBasicLevelFieldCount = kPressureFieldCount;
 enum BasicLevelField : int { kBasicUU, kBasicVV, kBasicWW, kBasicTT, kBasicTD, kBasicQT,
                              kBasicGH, kBasicQQ, kBasicCW, kBasicRH };
-inline constexpr std::array<std::string_view, kBasicLevelFieldCount> kBasicLevelNames = {
-    "uu", "vv", "ww", "tt", "td", "qt", "gh", "qq", "cw", "rh"};
+inline constexpr const std::array<std::string_view, kBasicLevelFieldCount>& kBasicLevelNames =
+    kPressureFieldNames;
 
 // Planes of the 24-plane stack (1-based) that the dew point clamp pairs.
 inline constexpr int kBasicStackPlanes = 24;
