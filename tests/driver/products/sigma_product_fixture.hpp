@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "agrid_fields.hpp"
+#include "field_set_fixture.hpp"
 #include "grid_geometry.hpp"
 #include "level_product.hpp"
 #include "output_file.hpp"
+#include "product_checks.hpp"
 #include "run_program.hpp"
 #include "run_settings.hpp"
 
@@ -49,12 +51,7 @@ struct LevelFrame {
   AGridFields fields;
   GridGeometry geometry;
 
-  std::vector<Field2*> stack() {
-    return {&geometry.xx, &geometry.yy, &fields.zs,  &fields.sm,  &fields.z0m, &fields.z0t,
-            &fields.uf,   &fields.prc,  &fields.cwh, &fields.qqh, &fields.ps,  &fields.p0,
-            &fields.tw,   &fields.qw,   &fields.ts,  &fields.qs,  &fields.sst, &fields.ssq,
-            &fields.t10,  &fields.q10,  &fields.u10, &fields.v10};
-  }
+  std::vector<Field2*> stack() { return testing::surface_stack_members(fields, geometry); }
   std::vector<Field3*> sigma_levels() {
     return {&fields.uu, &fields.vv, &fields.ww, &fields.tt, &fields.td, &fields.qt,
             &fields.gh, &fields.pp, &fields.qq, &fields.cw, &fields.rh};
@@ -109,14 +106,5 @@ struct ProductFiles {
   }
   LevelProductFiles files() { return {data, rotated, standard}; }
 };
-
-// The lines of a text file, without their line ends.
-inline std::vector<std::string> file_lines(const std::filesystem::path& file) {
-  std::vector<std::string> lines;
-  std::istringstream text(read_file(file));
-  std::string line;
-  while (std::getline(text, line)) lines.push_back(line);
-  return lines;
-}
 
 }  // namespace tevanor::test
