@@ -1,3 +1,9 @@
+// driver/kernels/ holds the numerical kernels the products share: this
+// file's 4 x 4 stencil interpolation, threefold refinement and clamp table,
+// the 4 x 4 horizontal interpolation onto latlon grids
+// (horizontal_interp), and the vertical interpolation in pressure or
+// height (vertical_interp). They know no product.
+//
 // Interpolation kernels shared by the products that put model fields on a
 // finer or a different grid, and the clamps applied after them.
 //

@@ -1,3 +1,10 @@
+// driver/products/ holds the gridded products, each writing and closing its
+// own files in a frame: the sigma-, pressure- and height-level products
+// (with this shared writer of theirs and the pressure-level fields), the
+// swath product, the basic and surface products (basic_fields, the
+// standard latlon grid, basic_product), the storm cylinder (its sampling
+// and cylinder_files) and the CFAD product.
+//
 // What the level products (sigma levels, pressure levels, height levels)
 // share: one frame of records on the product grid, the surface field stack
 // first and then each level field level by level, and the rotated and the
