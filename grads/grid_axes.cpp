@@ -10,9 +10,6 @@ namespace tevanor {
 
 namespace {
 
-// Nearest integers within these bounds fit a 32-bit integer.
-constexpr float kLargestRounded = 2147483520.0f;  // largest float below 2^31
-
 // (1 - n) * 0.5 * spacing, in single precision: the first value of an axis
 // of n points centred on 0.
 float centred_first(std::int32_t n, float spacing) {

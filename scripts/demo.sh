@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds tevanor, writes a sample forecast (a
 # synthetic storm over four frames, one history file per forecast time) into
-# sample-run/, runs tevanor once per frame in forecast-time order, and shows
-# what it produced.
+# sample-run/, runs tevanor once per frame in forecast-time order, shows
+# what it produced, and draws the README's pictures of the storm with GrADS
+# (docs/sample_mslp_wind10.png, docs/sample_cylinder_vt.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh grads
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVANOR_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
 
@@ -15,8 +16,9 @@ rm -rf "$run"
 mkdir -p "$run"
 cd "$run"
 frames=4
+interval=180  # minutes between frames
 "$top/build/release/tools/make_sample_history" -o history.nc --frames "$frames" --per-frame \
-  --interval 180 --storm-center storm_center --print-centres > true_centres.txt
+  --interval "$interval" --storm-center storm_center --print-centres > true_centres.txt
 echo "Sample history files and the vortex's true centres:"
 ls history.nc_*
 cat true_centres.txt
@@ -47,8 +49,22 @@ for f in fcst_track.msg fcst_track.txt atcf_track.txt storm_center; do
     cat "$f"
   fi
 done
-if [ -f sigma_rot.ctl ]; then
-  echo
-  echo "To plot, open a descriptor in GrADS, for example:"
-  echo "  cd $run && grads -l -c 'open sigma_rot.ctl'   (then: d ps)"
-fi
+
+# The pictures: GrADS in batch mode at the third frame (+6 h), drawn in the
+# run directory and copied into docs/ when both are there.
+picture_time=3
+picture_hours=$(( (picture_time - 1) * interval / 60 ))
+pictures=(sample_mslp_wind10.png sample_cylinder_vt.png)
+grads -blc "run $top/scripts/storm_pictures.gs $run $picture_time $picture_hours" > grads.log 2>&1 || true
+for png in "${pictures[@]}"; do
+  if [ ! -s "$png" ] || grep -q "Error" grads.log; then
+    echo "GrADS did not draw $png (see $run/grads.log)" >&2
+    exit 1
+  fi
+done
+mkdir -p "$top/docs"
+cp "${pictures[@]}" "$top/docs/"
+echo
+echo "Pictures of the storm at +$picture_hours h: docs/${pictures[0]}, docs/${pictures[1]}"
+echo "To plot more, open a descriptor in GrADS, for example:"
+echo "  cd $run && grads -l -c 'open bas2d_std.ctl'   (then: d p0)"

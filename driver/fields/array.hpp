@@ -95,4 +95,12 @@ class Array2 {
 using Field3 = Array3<float>;
 using Field2 = Array2<float>;
 
+// Resizes f to nx x ny only when its shape differs, so that storage kept
+// from frame to frame is neither reallocated nor refilled while the grid
+// stays the same.
+template <class T>
+void resize_if_needed(Array2<T>& f, int nx, int ny) {
+  if (f.nx() != nx || f.ny() != ny) f.resize(nx, ny);
+}
+
 }  // namespace tevanor

@@ -5,14 +5,13 @@
 #include <cstddef>
 
 #include "fixed_format.hpp"
+#include "physical_constants.hpp"
 
 namespace tevanor {
 namespace {
 
 // Degrees to radians: pi/180 rounded to single precision, carried in double.
 constexpr double kDegToRad = 0.01745329238474369;
-// pi rounded to single precision.
-constexpr double kPi = 3.1415927410125732;
 // The sine of a latitude is kept inside this bound, so the cosine that
 // divides below never reaches zero.
 constexpr double kSineClamp = 0.999999;
@@ -30,7 +29,7 @@ double clamp_sine(double z) {
 // The angle whose cosine is x and whose sine is y (x*x + y*y close to 1).
 double angle_from(double x, double y) {
   if (x > kBranchSwitch) return std::asin(y);
-  if (x < -kBranchSwitch) return y >= 0.0 ? kPi - std::asin(y) : -kPi - std::asin(y);
+  if (x < -kBranchSwitch) return y >= 0.0 ? kPiDouble - std::asin(y) : -kPiDouble - std::asin(y);
   return y >= 0.0 ? std::acos(x) : -std::acos(x);
 }
 
@@ -88,10 +87,6 @@ void convert_point(std::int32_t mode, const Pole& p, float& lon, float& lat, flo
   lat = static_cast<float>(dlat);
   rlon = static_cast<float>(drlon);
   rlat = static_cast<float>(drlat);
-}
-
-void resize_if_needed(Field2& f, int nx, int ny) {
-  if (f.nx() != nx || f.ny() != ny) f.resize(nx, ny);
 }
 
 void allocate_geometry(GridGeometry& g, int nx, int ny) {

@@ -1,13 +1,12 @@
 #include "height_fields.hpp"
 
-#include <cmath>
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "field_checks.hpp"
 #include "stop.hpp"
 #include "undefined_value.hpp"
+#include "vertical_interp.hpp"
 
 namespace tevanor {
 
@@ -42,35 +41,6 @@ void check_inputs(const GridSizes& sizes, const AGridFields& fields, const Field
   if (geometry.dx_m.size() != static_cast<std::size_t>(sizes.ny))
     refuse("the geometry has " + std::to_string(geometry.dx_m.size()) + " row spacings for " +
            std::to_string(sizes.ny) + " rows");
-}
-
-// One row j of every level. Each column keeps its own search start, reset to
-// layer 1 for the row and carried upward from level to level (the table
-// increases), so a column costs at most nz + 39 height comparisons; within
-// a level the columns are visited x fastest.
-void interpolate_row(int j, int nx, int nz, const Field3& gh, const FieldPairs& fields,
-                     std::vector<int>& search_start) {
-  search_start.assign(static_cast<std::size_t>(nx), 1);
-  for (int level = 1; level <= kHeightLevelCount; ++level) {
-    const float target = kHeightLevels[static_cast<std::size_t>(level - 1)];
-    for (int i = 1; i <= nx; ++i) {
-      if (target < gh(i, j, 1)) continue;    // below the lowest mid-layer
-      if (target >= gh(i, j, nz)) continue;  // at or above the top mid-layer
-      int& k0 = search_start[static_cast<std::size_t>(i - 1)];
-      int k = k0;
-      // gh(nz) > target, so the search stops below nz.
-      while (gh(i, j, k + 1) <= target) ++k;
-      const float upper = gh(i, j, k + 1);
-      const float w = (upper - target) / (upper - gh(i, j, k));
-      if (std::isnan(w)) continue;  // a NaN height: leave the level undefined
-      for (int f = 0; f < kInterpolatedCount; ++f) {
-        const Field3& s = *fields.source[static_cast<std::size_t>(f)];
-        (*fields.target[static_cast<std::size_t>(f)])(i, j, level) =
-            (1.0f - w) * s(i, j, k + 1) + w * s(i, j, k);
-      }
-      k0 = k;
-    }
-  }
 }
 
 bool defined(float a, float b, float c, float d) {
@@ -109,14 +79,9 @@ void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
   for (Field3* f : pairs.target) f->resize(nx, ny, kHeightLevelCount, kUndefinedValue);
   out.ux.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
   out.vx.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
-  if (nz >= 2) {  // with one layer no pair of mid-layers brackets anything
-    std::vector<int> search_start;
-    for (int j = 1; j <= ny; ++j) interpolate_row(j, nx, nz, fields.gh, pairs, search_start);
-  }
+  interpolate_in_height(nx, ny, nz, fields.gh, kHeightLevels, pairs.source, pairs.target);
   for (int level = 1; level <= kHeightLevelCount; ++level)
     differentiate_level(level, nx, ny, geometry, out);
 }
-
-void release_height_fields(HeightFields& fields) { fields = HeightFields{}; }
 
 }  // namespace tevanor

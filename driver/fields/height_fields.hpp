@@ -35,17 +35,14 @@ struct HeightFields {
 // Fills every field of `out` (resized to nx x ny x 39, every element the
 // undefined value first) from the A-grid's gh and the ten source members,
 // and the geometry's row spacings dx_m and dy_m. The source members must
-// have the A-grid's shape and gh must increase with the layer index (the
-// model's heights do); a source field that does not fit, or a geometry
-// without one dx_m per row, ends the run with a diagnostic (exit status
-// 127). The inputs are not changed.
+// have the A-grid's shape and gh is taken to increase with the layer index
+// (the model's heights do; a column that does not, or holds a NaN, still
+// ends its bracket search within the column); a source field that does not
+// fit, or a geometry without one dx_m per row, ends the run with a
+// diagnostic (exit status 127). The inputs are not changed. A HeightFields
+// kept from frame to frame is refilled in place (no new allocation while
+// the grid stays the same).
 void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
                          const GridGeometry& geometry, HeightFields& out);
-
-// Releases the twelve arrays. A HeightFields kept from frame to frame is
-// refilled in place by the next build (no new allocation while the grid
-// stays the same), which is much cheaper than allocating 12 x nx x ny x 39
-// values again in every frame.
-void release_height_fields(HeightFields& fields);
 
 }  // namespace tevanor

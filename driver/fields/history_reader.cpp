@@ -7,6 +7,7 @@
 #include "fixed_format.hpp"
 #include "free_format.hpp"
 #include "message_streams.hpp"
+#include "physical_constants.hpp"
 #include "qmx_io.hpp"
 #include "qmx_status.hpp"
 #include "stop.hpp"
@@ -20,7 +21,6 @@ constexpr std::size_t kDateLength = 19;
 constexpr std::size_t kVarNameLength = 19;
 constexpr float kPascalToMb = 0.01f;
 constexpr float kLayerMeanPascalToMb = 0.005f;
-constexpr float kGravity = 9.80616f;
 constexpr float kMinutesPerSecond = 0.016666668f;
 constexpr float kHoursPerMinute = 0.016666668f;
 constexpr float kMetresToMm = 1000.0f;

@@ -5,19 +5,14 @@
 #include <cmath>
 #include <cstddef>
 
+#include "physical_constants.hpp"
+#include "undefined_value.hpp"
+
 namespace tevanor {
 
 namespace {
 
-constexpr float kUndefined = 1.0e25f;
-constexpr float kGravity = 9.80616f;         // m/s2
-constexpr float kKarman = 0.4f;              // von Karman constant
 constexpr float kCharnock = 0.0185f;
-constexpr float kHeatCapacity = 1005.65f;    // cp, J/(kg K)
-constexpr float kLatentHeat = 2.5e6f;        // Lv, J/kg
-constexpr float kDryGasConstant = 287.053f;  // J/(kg K)
-constexpr float kKappa = 0.28544f;
-constexpr float kVirtualFactor = 0.608f;
 
 constexpr float kSpeedFloor = 1.0f;             // m/s
 constexpr float kFrictionVelocityFloor = 0.01f; // m/s
@@ -131,7 +126,7 @@ void set_rim(Field2& field, int nx, int ny) {
   for (int j = 1; j <= ny; ++j) {
     const bool rim_row = j <= kRimWidth || j >= ny - (kRimWidth - 1);
     for (int i = 1; i <= nx; ++i) {
-      if (rim_row || i <= kRimWidth || i >= nx - (kRimWidth - 1)) field(i, j) = kUndefined;
+      if (rim_row || i <= kRimWidth || i >= nx - (kRimWidth - 1)) field(i, j) = kUndefinedValue;
     }
   }
 }

@@ -7,20 +7,13 @@
 #include <new>
 #include <vector>
 
+#include "physical_constants.hpp"
 #include "stop.hpp"
+#include "undefined_value.hpp"
 
 namespace tevanor {
 
 namespace {
-
-constexpr float kUndefined = 1.0e25f;
-constexpr float kGravity = 9.80616f;           // m/s2
-constexpr float kDryGasConstant = 287.053f;    // J/(kg K)
-constexpr float kKappa = 0.28544f;             // Poisson exponent
-constexpr float kVirtualFactor = 0.608f;
-constexpr float kLapseRate = 0.0065f;          // K/m
-constexpr float kGasConstantRatio = 0.62198f;
-constexpr float kFreezingPoint = 273.15f;      // K
 
 // Magnus formula: reference vapour pressure (mb) and the constants over
 // water and over ice.
@@ -78,8 +71,8 @@ void sea_only_fields(AGridFields& f) {
   float* ssq = f.ssq.data();
   for (std::size_t m = 0; m < n; ++m) {
     if (sm[m] < 1.0f) {
-      sst[m] = kUndefined;
-      ssq[m] = kUndefined;
+      sst[m] = kUndefinedValue;
+      ssq[m] = kUndefinedValue;
     }
   }
 }
@@ -190,9 +183,9 @@ void dewpoint_rh_values(const float* p, const float* q, const float* t, float* t
 }  // namespace
 
 void dewpoint_rh(float p, float q, float t, float& td, float& rh) {
-  if (p == kUndefined || q == kUndefined || t == kUndefined) {
-    td = kUndefined;
-    rh = kUndefined;
+  if (p == kUndefinedValue || q == kUndefinedValue || t == kUndefinedValue) {
+    td = kUndefinedValue;
+    rh = kUndefinedValue;
     return;
   }
   const float r = q / (1.0f - q);
@@ -255,12 +248,12 @@ void initialise_uncomputed_members(const RunConfig& config, AGridFields& fields)
   const bool derived = config.switches.any_3d_product;
   const bool surface = derived && config.switches.surface_layer;
   if (!derived) {
-    for (Field2* f : {&fields.ts, &fields.ssq, &fields.cwh, &fields.qqh}) f->fill(kUndefined);
-    for (Field3* f : {&fields.gh, &fields.td, &fields.rh, &fields.qt}) f->fill(kUndefined);
+    for (Field2* f : {&fields.ts, &fields.ssq, &fields.cwh, &fields.qqh}) f->fill(kUndefinedValue);
+    for (Field3* f : {&fields.gh, &fields.td, &fields.rh, &fields.qt}) f->fill(kUndefinedValue);
   }
   if (!surface) {
     for (Field2* f : {&fields.z0m, &fields.t10, &fields.q10, &fields.t02, &fields.q02}) {
-      f->fill(kUndefined);
+      f->fill(kUndefinedValue);
     }
   }
 }

@@ -160,6 +160,10 @@ void refine_grid3x(std::span<const float> src, std::span<float> dst, float undef
   }
 }
 
+bool is_non_negative_plane(std::span<const int> table, int plane) {
+  return std::find(table.begin(), table.end(), plane) != table.end();
+}
+
 void clamp_non_negative(std::span<float> values) {
   for (float& v : values) v = std::max(v, 0.0f);
 }

@@ -1,3 +1,9 @@
+// driver/kernels/ holds the numerical kernels the products share: this
+// file's 4 x 4 stencil interpolation, threefold refinement and clamp table,
+// the 4 x 4 horizontal interpolation onto latlon grids
+// (horizontal_interp), and the vertical interpolation in pressure or
+// height (vertical_interp). They know no product.
+//
 // Interpolation kernels shared by the products that put model fields on a
 // finer or a different grid, and the clamps applied after them.
 //
@@ -53,9 +59,14 @@ void clamp_relative_humidity(std::span<float> rh, float undef);
 //   min(td, tt) at the same point: level field td (and td2 with t02)
 void clamp_dew_point(std::span<float> td, std::span<const float> tt);
 
-// 1-based planes of the surface stacks that clamp_non_negative applies to.
+// 1-based planes of the surface stacks that clamp_non_negative applies to:
+// the 22-plane surface field stack, and the basic product's 24-plane stack
+// (t02 and td2 inserted as planes 19 and 20).
 inline constexpr std::array<int, 10> kNonNegativeStackPlanes = {4, 5, 6, 7, 8, 9, 10, 16, 18, 20};
 inline constexpr std::array<int, 10> kNonNegativeStackPlanesWith2m = {4,  5,  6,  7,  8,
                                                                       9, 10, 16, 18, 22};
+
+// Whether 1-based plane `plane` is one of the table's planes.
+bool is_non_negative_plane(std::span<const int> table, int plane);
 
 }  // namespace tevanor

@@ -8,11 +8,23 @@ namespace tevanor {
 
 namespace {
 
+// The order of a vertical coordinate: whether value a lies below value b,
+// and whether it lies at or above it. Both are false when either is a NaN.
+struct Decreasing {  // pressure
+  static bool below(float a, float b) { return a > b; }
+  static bool at_or_above(float a, float b) { return a <= b; }
+};
+struct Increasing {  // height
+  static bool below(float a, float b) { return a < b; }
+  static bool at_or_above(float a, float b) { return a >= b; }
+};
+
 // One row j of every level. Each column keeps its own search start, reset to
 // layer 1 for the row and carried upward from level to level, so a column
-// costs at most nz + levels.size() - 1 pressure comparisons; columns are
-// visited x fastest within each level.
-void interpolate_row(int j, int nx, int nz, const Field3& pp, std::span<const float> levels,
+// costs at most nz + levels.size() - 1 comparisons; columns are visited x
+// fastest within each level.
+template <class Order>
+void interpolate_row(int j, int nx, int nz, const Field3& z, std::span<const float> levels,
                      std::span<const Field3* const> sources, std::span<Field3* const> targets,
                      std::vector<int>& search_start) {
   search_start.assign(static_cast<std::size_t>(nx), 1);
@@ -21,15 +33,15 @@ void interpolate_row(int j, int nx, int nz, const Field3& pp, std::span<const fl
   for (int level = 1; level <= level_count; ++level) {
     const float target = levels[static_cast<std::size_t>(level - 1)];
     for (int i = 1; i <= nx; ++i) {
-      if (target > pp(i, j, 1)) continue;    // below the lowest mid-layer
-      if (target <= pp(i, j, nz)) continue;  // at or above the top mid-layer
+      if (Order::below(target, z(i, j, 1))) continue;         // below the lowest mid-layer
+      if (Order::at_or_above(target, z(i, j, nz))) continue;  // at or above the top mid-layer
       int& k0 = search_start[static_cast<std::size_t>(i - 1)];
       int k = k0;
       // The bound keeps a column that is not monotone inside the column.
-      while (k + 1 < nz && pp(i, j, k + 1) >= target) ++k;
-      const float upper = pp(i, j, k + 1);
-      const float w = (target - upper) / (pp(i, j, k) - upper);
-      if (std::isnan(w)) continue;  // a NaN pressure: leave the level undefined
+      while (k + 1 < nz && Order::at_or_above(target, z(i, j, k + 1))) ++k;
+      const float upper = z(i, j, k + 1);
+      const float w = (target - upper) / (z(i, j, k) - upper);
+      if (std::isnan(w)) continue;  // a NaN coordinate: leave the level undefined
       for (std::size_t f = 0; f < field_count; ++f) {
         const Field3& s = *sources[f];
         (*targets[f])(i, j, level) = (1.0f - w) * s(i, j, k + 1) + w * s(i, j, k);
@@ -39,16 +51,30 @@ void interpolate_row(int j, int nx, int nz, const Field3& pp, std::span<const fl
   }
 }
 
+template <class Order>
+void interpolate_columns(int nx, int ny, int nz, const Field3& z, std::span<const float> levels,
+                         std::span<const Field3* const> sources,
+                         std::span<Field3* const> targets) {
+  if (nz < 2) return;  // no pair of mid-layers brackets anything
+  std::vector<int> search_start;
+  for (int j = 1; j <= ny; ++j)
+    interpolate_row<Order>(j, nx, nz, z, levels, sources, targets, search_start);
+}
+
 }  // namespace
 
 void interpolate_in_pressure(int nx, int ny, int nz, const Field3& pp,
                              std::span<const float> levels,
                              std::span<const Field3* const> sources,
                              std::span<Field3* const> targets) {
-  if (nz < 2) return;  // no pair of mid-layers brackets anything
-  std::vector<int> search_start;
-  for (int j = 1; j <= ny; ++j)
-    interpolate_row(j, nx, nz, pp, levels, sources, targets, search_start);
+  interpolate_columns<Decreasing>(nx, ny, nz, pp, levels, sources, targets);
+}
+
+void interpolate_in_height(int nx, int ny, int nz, const Field3& gh,
+                           std::span<const float> levels,
+                           std::span<const Field3* const> sources,
+                           std::span<Field3* const> targets) {
+  interpolate_columns<Increasing>(nx, ny, nz, gh, levels, sources, targets);
 }
 
 }  // namespace tevanor

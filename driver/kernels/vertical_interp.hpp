@@ -1,7 +1,8 @@
-// Linear interpolation in pressure of A-grid fields from the model
-// mid-layers to a table of target pressures, column by column. Nothing is
-// extrapolated: a target pressure above the lowest mid-layer's pressure, or
-// at or below the top mid-layer's, leaves the target element as it was.
+// Linear interpolation of A-grid fields from the model mid-layers to a table
+// of target levels, column by column: in pressure (which decreases with the
+// layer index) or in height (which increases with it). Nothing is
+// extrapolated: a target below the lowest mid-layer, or at or above the top
+// mid-layer, leaves the target element as it was.
 #pragma once
 
 #include <span>
@@ -22,5 +23,13 @@ void interpolate_in_pressure(int nx, int ny, int nz, const Field3& pp,
                              std::span<const float> levels,
                              std::span<const Field3* const> sources,
                              std::span<Field3* const> targets);
+
+// The same in height: gh holds the mid-layer heights, taken to increase with
+// the layer index, and `levels` strictly increases. For columns that do
+// increase the results are those of the search without the column bound.
+void interpolate_in_height(int nx, int ny, int nz, const Field3& gh,
+                           std::span<const float> levels,
+                           std::span<const Field3* const> sources,
+                           std::span<Field3* const> targets);
 
 }  // namespace tevanor

@@ -1,6 +1,7 @@
 #include "basic_fields.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "earth_relative_wind.hpp"
 #include "field_checks.hpp"
 #include "interp_kernels.hpp"
+#include "pressure_levels.hpp"
 #include "stop.hpp"
 #include "thermo_fields.hpp"
 #include "undefined_value.hpp"
@@ -24,19 +26,12 @@ constexpr int kRimWidth = 4;
 // What the shape diagnostics of the A-grid fields begin with.
 constexpr std::string_view kShapePrefix = "tevanor: cannot build the basic product: ";
 
-constexpr int kInterpolatedCount = kBasicLevelFieldCount;  // uu .. rh
-
-struct LevelPairs {
-  std::array<const Field3*, kInterpolatedCount> source;
-  std::array<Field3*, kInterpolatedCount> target;
-};
-
-LevelPairs level_pairs(const AGridFields& f, BasicLevelFields& b) {
-  return {{&f.uu, &f.vv, &f.ww, &f.tt, &f.td, &f.qt, &f.gh, &f.qq, &f.cw, &f.rh},
-          {&b.uu, &b.vv, &b.ww, &b.tt, &b.td, &b.qt, &b.gh, &b.qq, &b.cw, &b.rh}};
+std::array<Field3*, kBasicLevelFieldCount> level_targets(BasicLevelFields& b) {
+  return {&b.uu, &b.vv, &b.ww, &b.tt, &b.td, &b.qt, &b.gh, &b.qq, &b.cw, &b.rh};
 }
 
-void check_shapes(const GridSizes& sizes, const AGridFields& fields, const LevelPairs& pairs) {
+// The interpolated fields' sources, after every field read is checked.
+PressureSources checked_sources(const GridSizes& sizes, const AGridFields& fields) {
   auto check2 = [&](std::string_view name, const Field2& f) {
     if (f.nx() != sizes.nx || f.ny() != sizes.ny)
       fail_run(std::string(kShapePrefix) + "field " + std::string(name) + " is " +
@@ -44,15 +39,13 @@ void check_shapes(const GridSizes& sizes, const AGridFields& fields, const Level
   };
   if (sizes.nx < 1 || sizes.ny < 1)
     fail_run(std::string(kShapePrefix) + "the A-grid is " + shape_text(sizes) + " points");
-  require_agrid_shape(kShapePrefix, "pp", fields.pp, sizes);
-  for (int f = 0; f < kInterpolatedCount; ++f)
-    require_agrid_shape(kShapePrefix, kBasicLevelNames[static_cast<std::size_t>(f)],
-                        *pairs.source[static_cast<std::size_t>(f)], sizes);
+  const PressureSources sources = checked_pressure_sources(kShapePrefix, sizes, fields);
   check2("zs", fields.zs);
   check2("ps", fields.ps);
   check2("t02", fields.t02);
   check2("q02", fields.q02);
   check2("u10", fields.u10);
+  return sources;
 }
 
 // uue, vve from uu, vv where both are defined.
@@ -141,21 +134,10 @@ void check_stack_shapes(const GridSizes& sizes,
                shape_text(*levels[f]));
 }
 
-bool non_negative_plane(int plane) {
-  return std::find(kNonNegativeStackPlanesWith2m.begin(), kNonNegativeStackPlanesWith2m.end(),
-                   plane) != kNonNegativeStackPlanesWith2m.end();
-}
-
 void clamp_refined(BasicSourceGrid& s) {
-  for (int plane = 1; plane <= kBasicStackPlanes; ++plane)
-    if (non_negative_plane(plane))
-      clamp_non_negative(s.refined_stack[static_cast<std::size_t>(plane - 1)].span());
-  clamp_non_negative(s.refined_levels[kBasicQQ].span());
-  clamp_non_negative(s.refined_levels[kBasicCW].span());
-  clamp_relative_humidity(s.refined_levels[kBasicRH].span(), kUndefinedValue);
-  clamp_dew_point(s.refined_levels[kBasicTD].span(), s.refined_levels[kBasicTT].span());
-  clamp_dew_point(s.refined_stack[kStackPlaneTd2 - 1].span(),
-                  s.refined_stack[kStackPlaneT02 - 1].span());
+  std::array<std::span<float>, kBasicStackPlanes> stack;
+  for (std::size_t p = 0; p < stack.size(); ++p) stack[p] = s.refined_stack[p].span();
+  clamp_basic_planes(stack, s.refined_levels);
 }
 
 void refined_source_grid(const GridSizes& sizes, const DomainAttributes& domain,
@@ -163,7 +145,6 @@ void refined_source_grid(const GridSizes& sizes, const DomainAttributes& domain,
                          const std::array<const Field2*, kBasicStackPlanes>& stack,
                          const std::array<const Field3*, kBasicLevelFieldCount>& levels,
                          BasicSourceGrid& s) {
-  s.refined = true;
   s.nxs = 3 * sizes.nx - 2;
   s.nys = 3 * sizes.ny - 2;
   s.dxs = domain.dx * kOneThird;
@@ -207,17 +188,17 @@ void refined_source_grid(const GridSizes& sizes, const DomainAttributes& domain,
 
 void build_basic_fields(const RunConfig& config, const GridSizes& sizes, AGridFields& fields,
                         GridGeometry& geometry, BasicLevelFields& basic) {
-  const LevelPairs pairs = level_pairs(fields, basic);
-  check_shapes(sizes, fields, pairs);
-  for (Field3* f : pairs.target) f->resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
+  const PressureSources sources = checked_sources(sizes, fields);
+  const auto targets = level_targets(basic);
+  for (Field3* f : targets) f->resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
   basic.uue.resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
   basic.vve.resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
   basic.p02.resize(sizes.nx, sizes.ny);
   basic.td2.resize(sizes.nx, sizes.ny);
   basic.rh2.resize(sizes.nx, sizes.ny);
 
-  interpolate_in_pressure(sizes.nx, sizes.ny, sizes.nz, fields.pp, kBasicLevels, pairs.source,
-                          pairs.target);
+  interpolate_in_pressure(sizes.nx, sizes.ny, sizes.nz, fields.pp, kBasicLevels, sources,
+                          targets);
   fill_earth_relative_wind10(fields, geometry);
   earth_relative_level_wind(geometry, basic);
   two_metre_pressure(fields, basic.p02);
@@ -226,21 +207,24 @@ void build_basic_fields(const RunConfig& config, const GridSizes& sizes, AGridFi
     reset_rim(fields.t02, basic.td2);
 }
 
+void clamp_basic_planes(const std::array<std::span<float>, kBasicStackPlanes>& stack,
+                        std::array<Field3, kBasicLevelFieldCount>& levels) {
+  for (int plane = 1; plane <= kBasicStackPlanes; ++plane)
+    if (is_non_negative_plane(kNonNegativeStackPlanesWith2m, plane))
+      clamp_non_negative(stack[static_cast<std::size_t>(plane - 1)]);
+  clamp_non_negative(levels[kBasicQQ].span());
+  clamp_non_negative(levels[kBasicCW].span());
+  clamp_relative_humidity(levels[kBasicRH].span(), kUndefinedValue);
+  clamp_dew_point(levels[kBasicTD].span(), levels[kBasicTT].span());
+  clamp_dew_point(stack[kStackPlaneTd2 - 1], stack[kStackPlaneT02 - 1]);
+}
+
 void BasicSourceGrid::clear_views() {
   nxs = nys = 0;
   dxs = dys = 0.0f;
-  refined = false;
   srlon = srlat = nullptr;
   stack.fill(nullptr);
   levels.fill(nullptr);
-}
-
-void BasicSourceGrid::release() {
-  clear_views();
-  refined_rlon = Field2{};
-  refined_rlat = Field2{};
-  for (auto& plane : refined_stack) plane = Field2{};
-  for (auto& field : refined_levels) field = Field3{};
 }
 
 void build_basic_source_grid(const RunConfig& config, const GridSizes& sizes,

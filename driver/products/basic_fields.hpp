@@ -16,12 +16,14 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>  // agrid_fields.hpp uses std::string
 #include <string_view>
 
 #include "agrid_fields.hpp"
 #include "array.hpp"
 #include "grid_geometry.hpp"
+#include "pressure_levels.hpp"
 #include "run_settings.hpp"
 
 namespace tevanor {
@@ -33,17 +35,25 @@ inline constexpr std::array<float, kBasicLevelCount> kBasicLevels = {
     1000.0f, 950.0f, 900.0f, 850.0f, 800.0f, 750.0f, 700.0f, 650.0f, 600.0f, 550.0f,
     500.0f,  450.0f, 400.0f, 350.0f, 300.0f, 250.0f, 200.0f, 150.0f, 100.0f, 55.0f};
 
-// The ten level fields of the product, in write order.
-inline constexpr int kBasicLevelFieldCount = 10;
+// The ten level fields of the product, in write order: the fields the
+// pressure-level product interpolates.
+inline constexpr int kBasicLevelFieldCount = kPressureFieldCount;
 enum BasicLevelField : int { kBasicUU, kBasicVV, kBasicWW, kBasicTT, kBasicTD, kBasicQT,
                              kBasicGH, kBasicQQ, kBasicCW, kBasicRH };
-inline constexpr std::array<std::string_view, kBasicLevelFieldCount> kBasicLevelNames = {
-    "uu", "vv", "ww", "tt", "td", "qt", "gh", "qq", "cw", "rh"};
+inline constexpr const std::array<std::string_view, kBasicLevelFieldCount>& kBasicLevelNames =
+    kPressureFieldNames;
 
 // Planes of the 24-plane stack (1-based) that the dew point clamp pairs.
 inline constexpr int kBasicStackPlanes = 24;
 inline constexpr int kStackPlaneT02 = 19;
 inline constexpr int kStackPlaneTd2 = 20;
+
+// The clamps of the 24 stack planes and the ten level fields, after the
+// threefold refinement and after the 4 x 4 interpolation: sm z0m z0t uf prc
+// cwh qqh qs ssq q10 and qq, cw not negative; rh at most 100 where defined;
+// td at most tt; td2 at most t02.
+void clamp_basic_planes(const std::array<std::span<float>, kBasicStackPlanes>& stack,
+                        std::array<Field3, kBasicLevelFieldCount>& levels);
 
 // The A-grid on the basic level table (nx x ny x 20, level 1 = 1000 mb):
 // uu, vv grid-relative, uue, vve earth-relative; every element is the
@@ -76,15 +86,11 @@ struct BasicSourceGrid {
 
   std::int32_t nxs = 0, nys = 0;
   float dxs = 0.0f, dys = 0.0f;  // rotated degrees
-  bool refined = false;
 
   const Field2* srlon = nullptr;  // rotated longitude of each point
   const Field2* srlat = nullptr;  // rotated latitude
   std::array<const Field2*, kBasicStackPlanes> stack{};           // planes 1..24
   std::array<const Field3*, kBasicLevelFieldCount> levels{};      // nxs x nys x 20
-
-  const Field2& sxx() const { return *stack[0]; }  // earth longitude
-  const Field2& syy() const { return *stack[1]; }  // earth latitude
 
   // Storage of the refined grid, kept from frame to frame (empty until a
   // refined grid is built).
@@ -94,8 +100,6 @@ struct BasicSourceGrid {
 
   // Drops the views; the storage stays for the next frame.
   void clear_views();
-  // Drops the views and the storage.
-  void release();
 };
 
 // Lays out the source grid (the storage of an earlier frame is reused):

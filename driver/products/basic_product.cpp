@@ -97,13 +97,6 @@ void append_stack(OutputFile& data, const StandardGrid& grid, const StandardGrid
 
 }  // namespace
 
-void BasicProductState::release() {
-  fields = BasicLevelFields{};
-  source.release();
-  grid.release();
-  interpolated.release();
-}
-
 BasicProductFiles basic_product_files(OutputFileSet& set) {
   return {set.file(OutputFileId::BasicStdDat), set.file(OutputFileId::BasicStdCtl),
           set.file(OutputFileId::BasicStdTxt), set.file(OutputFileId::BasicStdMsg)};

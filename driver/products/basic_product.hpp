@@ -33,14 +33,12 @@ inline constexpr int kBasicRecordCount = kBasicStackPlanes + kBasicLevelFieldCou
 
 // Everything the basic product builds in a frame, from build_basic_fields
 // to write_surface_product. The run keeps one: its storage is reused from
-// frame to frame (resized when the sizes change); release() frees it.
+// frame to frame (resized when the sizes change).
 struct BasicProductState {
   BasicLevelFields fields;
   BasicSourceGrid source;
   StandardGrid grid;
   StandardGridFields interpolated;
-
-  void release();
 };
 
 // The basic product's four files of the output file set.

@@ -1,6 +1,9 @@
 #include "cylinder_files.hpp"
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "descriptor.hpp"
 #include "fixed_format.hpp"
@@ -28,26 +31,23 @@ constexpr float kPolarFirst = -90.0f;
 constexpr float kPolarBand = 10.0f;
 constexpr float kKmPerMetre = 0.001f;
 
-struct LevelText {
-  std::string_view name, description;
-};
-constexpr LevelText kLevelTexts[kCylinderLevelFields] = {
-    {"pp", "air  pressure  (mb)"},           {"qq", "specific humidity (kg/kg)"},
-    {"cw", "total condensate  (kg/kg)"},     {"tt", "air  temperature  (K)"},
-    {"td", "dewpoint temperature (K)"},      {"qt", "equiv. pot. temperature (K)"},
-    {"uu", "outward radial wind (m/s)"},     {"vv", "CCW tangential wind (m/s)"},
-    {"ww", "vertical  wind (m/s)"},          {"ux", "horizontal divergence (/s)"},
-    {"vx", "relative vorticity (/s)"},       {"mw", "vertical mass flux (kg/m^2/s)"},
-    {"rh", "relative humidity (%)"},
+// Descriptions of the level fields, in kCylinderLevelTable order:
+// pp qq cw tt td qt uu vv ww ux vx mw rh.
+constexpr std::array<std::string_view, kCylinderLevelFields> kLevelDescriptions = {
+    "air  pressure  (mb)",       "specific humidity (kg/kg)",     "total condensate  (kg/kg)",
+    "air  temperature  (K)",     "dewpoint temperature (K)",      "equiv. pot. temperature (K)",
+    "outward radial wind (m/s)", "CCW tangential wind (m/s)",     "vertical  wind (m/s)",
+    "horizontal divergence (/s)", "relative vorticity (/s)",      "vertical mass flux (kg/m^2/s)",
+    "relative humidity (%)",
 };
 
 std::vector<VariableLine> variable_lines(bool accumulate_precip) {
   std::vector<VariableLine> lines = surface_stack_lines(accumulate_precip, StackWording::Rotated);
   set_description(lines, "u10", "10m   radial   wind (m/s)");
   set_description(lines, "v10", "10m tangential wind (m/s)");
-  for (const auto& text : kLevelTexts)
-    lines.push_back(VariableLine{std::string(text.name), kHeightLevelCount,
-                                 std::string(text.description)});
+  for (std::size_t n = 0; n < kCylinderLevelTable.size(); ++n)
+    lines.push_back(VariableLine{std::string(kCylinderLevelTable[n].name), kHeightLevelCount,
+                                 std::string(kLevelDescriptions[n])});
   return lines;
 }
 

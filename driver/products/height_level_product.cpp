@@ -9,24 +9,11 @@ constexpr std::string_view kRotatedTitle = "Height-level data on rotated latlon 
 constexpr std::string_view kStandardTitle = "Height-level data on standard latlon grid";
 
 // Both descriptors word the level fields alike, the winds as grid-relative.
-LevelFieldSpec field(std::string_view name, const Field3& f, std::string_view description,
-                     LevelClamp clamp = LevelClamp::None) {
-  return {name, &f, description, description, clamp};
-}
-
 std::vector<LevelFieldSpec> height_fields(const HeightFields& h) {
-  return {
-      field("uu", h.uu, "rotated x-wind (m/s)"),
-      field("vv", h.vv, "rotated y-wind (m/s)"),
-      field("ww", h.ww, "vertical  wind (m/s)"),
-      field("tt", h.tt, "air temperature (K)"),
-      field("td", h.td, "dewpoint temperature (K)", LevelClamp::DewPoint),
-      field("qt", h.qt, "equiv. pot. temperature (K)"),
-      field("pp", h.pp, "air  pressure  (mb)"),
-      field("qq", h.qq, "specific humidity (kg/kg)", LevelClamp::NonNegative),
-      field("cw", h.cw, "total condensate  (kg/kg)", LevelClamp::NonNegative),
-      field("rh", h.rh, "relative humidity (%)", LevelClamp::RelativeHumidity),
-  };
+  std::vector<LevelFieldSpec> specs = level_field_specs(
+      {&h.uu, &h.vv, &h.ww, &h.tt, &h.td, &h.qt, nullptr, &h.pp, &h.qq, &h.cw, &h.rh});
+  for (LevelFieldSpec& spec : specs) spec.standard_description = spec.rotated_description;
+  return specs;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "level_product.hpp"
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "field_checks.hpp"
@@ -12,11 +14,26 @@ namespace tevanor {
 
 namespace {
 
-bool clamped_stack_plane(int plane) {
-  for (int p : kNonNegativeStackPlanes)
-    if (p == plane) return true;
-  return false;
-}
+struct LevelFieldText {
+  std::string_view name;
+  std::string_view rotated_description, standard_description;
+  LevelClamp clamp;
+};
+
+// In LevelFieldArrays order.
+constexpr std::array<LevelFieldText, kLevelFieldCount> kLevelFieldTexts = {{
+    {"uu", "rotated x-wind (m/s)", "zonal wind comp (m/s)", LevelClamp::None},
+    {"vv", "rotated y-wind (m/s)", "meridional wind (m/s)", LevelClamp::None},
+    {"ww", "vertical  wind (m/s)", "vertical  wind (m/s)", LevelClamp::None},
+    {"tt", "air temperature (K)", "air temperature (K)", LevelClamp::None},
+    {"td", "dewpoint temperature (K)", "dewpoint temperature (K)", LevelClamp::DewPoint},
+    {"qt", "equiv. pot. temperature (K)", "equiv. pot. temperature (K)", LevelClamp::None},
+    {"gh", "geopotential height (m)", "geopotential height (m)", LevelClamp::None},
+    {"pp", "air  pressure  (mb)", "air  pressure  (mb)", LevelClamp::None},
+    {"qq", "specific humidity (kg/kg)", "specific humidity (kg/kg)", LevelClamp::NonNegative},
+    {"cw", "total condensate  (kg/kg)", "total condensate  (kg/kg)", LevelClamp::NonNegative},
+    {"rh", "relative humidity (%)", "relative humidity (%)", LevelClamp::RelativeHumidity},
+}};
 
 DescriptorContent descriptor_content(const LevelProductSpec& spec, const RunConfig& config,
                                      const HorizontalAxes& axes, std::string_view title,
@@ -92,7 +109,7 @@ class RefinedWriter {
 
   void stack_plane(const Field2& source, int plane) {
     refine(source.span(), plane_);
-    if (clamped_stack_plane(plane)) clamp_non_negative(plane_);
+    if (is_non_negative_plane(kNonNegativeStackPlanes, plane)) clamp_non_negative(plane_);
     append_plane_record(data_, plane_, grid_.nx, grid_.ny);
   }
 
@@ -138,6 +155,16 @@ void write_refined_records(const LevelProductSpec& spec, const SurfaceStackPlane
 }
 
 }  // namespace
+
+std::vector<LevelFieldSpec> level_field_specs(const LevelFieldArrays& fields) {
+  std::vector<LevelFieldSpec> specs;
+  for (std::size_t n = 0; n < fields.size(); ++n) {
+    if (fields[n] == nullptr) continue;
+    const LevelFieldText& t = kLevelFieldTexts[n];
+    specs.push_back({t.name, fields[n], t.rotated_description, t.standard_description, t.clamp});
+  }
+  return specs;
+}
 
 LevelProductSpec level_product_spec(std::string_view data_file, std::string_view rotated_title,
                                     std::string_view standard_title, bool accumulate_precip) {

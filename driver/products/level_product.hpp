@@ -1,3 +1,10 @@
+// driver/products/ holds the gridded products, each writing and closing its
+// own files in a frame: the sigma-, pressure- and height-level products
+// (with this shared writer of theirs and the pressure-level fields), the
+// swath product, the basic and surface products (basic_fields, the
+// standard latlon grid, basic_product), the storm cylinder (its sampling
+// and cylinder_files) and the CFAD product.
+//
 // What the level products (sigma levels, pressure levels, height levels)
 // share: one frame of records on the product grid, the surface field stack
 // first and then each level field level by level, and the rotated and the
@@ -52,6 +59,16 @@ struct LevelFieldSpec {
   std::string_view standard_description;
   LevelClamp clamp = LevelClamp::None;
 };
+
+// The level fields the sigma, pressure and height products write, in record
+// order: uu vv ww tt td qt gh pp qq cw rh.
+inline constexpr int kLevelFieldCount = 11;
+using LevelFieldArrays = std::array<const Field3*, kLevelFieldCount>;
+
+// The specs of the fields given, in that order, each with its two
+// descriptions and its clamp; a product passes nullptr for a field it does
+// not write.
+std::vector<LevelFieldSpec> level_field_specs(const LevelFieldArrays& fields);
 
 struct LevelProductSpec {
   std::string_view data_file;  // named on the DSET lines

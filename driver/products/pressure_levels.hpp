@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "agrid_fields.hpp"
 
@@ -20,6 +21,19 @@ inline constexpr std::array<float, kPressureLevelCount> kPressureLevels = {
     750.0f,  725.0f, 700.0f, 675.0f, 650.0f, 625.0f, 600.0f, 575.0f, 550.0f, 525.0f,
     500.0f,  475.0f, 450.0f, 425.0f, 400.0f, 375.0f, 350.0f, 325.0f, 300.0f, 275.0f,
     250.0f,  225.0f, 200.0f, 175.0f, 150.0f, 125.0f, 100.0f, 75.0f,  55.0f};
+
+// The ten A-grid fields interpolated in pressure (here and by the basic
+// product), in write order, and their names.
+inline constexpr int kPressureFieldCount = 10;
+inline constexpr std::array<std::string_view, kPressureFieldCount> kPressureFieldNames = {
+    "uu", "vv", "ww", "tt", "td", "qt", "gh", "qq", "cw", "rh"};
+using PressureSources = std::array<const Field3*, kPressureFieldCount>;
+
+// The ten source members of the field set. pp and each of them must have
+// the A-grid's shape: one that has not ends the run with a diagnostic
+// (exit status 127), "<prefix>field <name> is ...".
+PressureSources checked_pressure_sources(std::string_view prefix, const GridSizes& sizes,
+                                         const AGridFields& fields);
 
 // The ten pressure-level fields, nx x ny x 39, in the order the pressure
 // product writes them. Made per frame by interpolate_to_pressure_levels and

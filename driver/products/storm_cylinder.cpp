@@ -10,6 +10,7 @@
 #include "fixed_format.hpp"
 #include "level_product.hpp"
 #include "number_text.hpp"
+#include "physical_constants.hpp"
 #include "stop.hpp"
 #include "storm_centre.hpp"
 #include "undefined_value.hpp"
@@ -18,9 +19,8 @@ namespace tevanor {
 
 namespace {
 
-// pi in single precision; products with it are formed in double precision
-// and then rounded to single.
-constexpr float kPi = 3.1415927f;
+// Products with pi are formed in double precision and then rounded to
+// single.
 constexpr float kThreeHalvesPi = static_cast<float>(1.5 * static_cast<double>(kPi));
 constexpr float kTwoPi = static_cast<float>(2.0 * static_cast<double>(kPi));
 // Where the rotation angle switches between asin and acos.
@@ -44,10 +44,6 @@ constexpr float kTiltShiftPerMetre = 20.0f;
 
 // Sea mask threshold of the sampled sm plane.
 constexpr float kSeaThreshold = 0.99f;
-
-// Virtual temperature factor and gas constant of dry air (J/kg/K).
-constexpr float kVirtualFactor = 0.608f;
-constexpr float kDryAirGasConstant = 287.053f;
 
 // Offsets beyond this (in grid points) are outside any grid; it keeps the
 // conversion to an integer defined.
@@ -193,27 +189,21 @@ void check_inputs(const GridSizes& sizes, const StormFix& fix, const GridGeometr
     refuse("the geometry has " + std::to_string(geometry.dx_m.size()) + " row spacings");
   if (!(geometry.dy_m > 0.0f) || !std::isfinite(geometry.dy_m))
     refuse("the row distance dy_m " + fixed_text(geometry.dy_m, 5) + " m is not positive");
-  const char* names[] = {"uu", "vv", "ww", "tt", "td", "qt", "pp", "qq", "cw", "rh", "ux", "vx"};
-  const Field3* fields[] = {&h.uu, &h.vv, &h.ww, &h.tt, &h.td, &h.qt,
-                            &h.pp, &h.qq, &h.cw, &h.rh, &h.ux, &h.vx};
-  for (int n = 0; n < 12; ++n) {
-    const Field3& f = *fields[n];
+  for (const CylinderLevelField& level : kCylinderLevelTable) {
+    if (level.height == nullptr) continue;
+    const Field3& f = h.*level.height;
     if (f.nx() != sizes.nx || f.ny() != sizes.ny || f.nz() != kHeightLevelCount)
-      refuse(std::string("height field ") + names[n] + " is " + shape_text(f));
+      refuse("height field " + std::string(level.name) + " is " + shape_text(f));
   }
 }
 
 // ---- arrays -------------------------------------------------------------
 
-std::array<Field3*, kCylinderLevelFields> level_fields(CylinderSample& c) {
-  return {&c.pp, &c.qq, &c.cw, &c.tt, &c.td, &c.qt, &c.uu,
-          &c.vv, &c.ww, &c.ux, &c.vx, &c.mw, &c.rh};
-}
-
 void allocate(CylinderSample& c, const StormFix& fix) {
   const int na = c.dims.n_az + 1, nr = c.dims.n_r + 1;
   c.surface.resize(na, nr, kCylinderSurfacePlanes, kUndefinedValue);
-  for (Field3* f : level_fields(c)) f->resize(na, nr, kHeightLevelCount, kUndefinedValue);
+  for (const CylinderLevelField& level : kCylinderLevelTable)
+    (c.*level.sample).resize(na, nr, kHeightLevelCount, kUndefinedValue);
   c.ic.fill(fix.storm_i);
   c.jc.fill(fix.storm_j);
 }
@@ -303,20 +293,13 @@ void sample_level(int a, int r, int k, const SamplePoint& p, const HeightFields&
       !stencil_defined(view(h.vx, k), s))
     return;
   const int ai = a + 1, ri = r + 1;
-  auto take = [&](const Field3& from, Field3& to) { return to(ai, ri, k) = bilinear(view(from, k), s); };
-  const float pp = take(h.pp, c.pp);
-  const float qq = take(h.qq, c.qq);
-  take(h.cw, c.cw);
-  const float tt = take(h.tt, c.tt);
-  take(h.td, c.td);
-  take(h.qt, c.qt);
+  for (const CylinderLevelField& level : kCylinderLevelTable)
+    if (level.scalar) (c.*level.sample)(ai, ri, k) = bilinear(view(h.*level.height, k), s);
   radial_tangential(bilinear(view(h.uu, k), s), bilinear(view(h.vv, k), s), p, c.uu(ai, ri, k),
                     c.vv(ai, ri, k));
-  const float ww = take(h.ww, c.ww);
-  take(h.ux, c.ux);
-  take(h.vx, c.vx);
-  c.mw(ai, ri, k) = ww * pp * 100.0f / ((qq * kVirtualFactor + 1.0f) * kDryAirGasConstant * tt);
-  take(h.rh, c.rh);
+  const float pp = c.pp(ai, ri, k), qq = c.qq(ai, ri, k), tt = c.tt(ai, ri, k);
+  c.mw(ai, ri, k) =
+      c.ww(ai, ri, k) * pp * 100.0f / ((qq * kVirtualFactor + 1.0f) * kDryGasConstant * tt);
 }
 
 void note_exit(int k, CylinderExit& exit_state) {
@@ -393,13 +376,13 @@ void complete_surface(const StormFix& fix, const SurfaceStackPlanes& stack, Cyli
 }
 
 void complete_levels(const HeightFields& h, CylinderSample& c) {
-  for (Field3* f : level_fields(c)) close_azimuths(*f, c.dims.n_az);
-  const std::pair<const Field3*, Field3*> centre_valued[] = {
-      {&h.pp, &c.pp}, {&h.qq, &c.qq}, {&h.cw, &c.cw}, {&h.tt, &c.tt}, {&h.td, &c.td},
-      {&h.rh, &c.rh}, {&h.qt, &c.qt}, {&h.ux, &c.ux}, {&h.vx, &c.vx}, {&h.ww, &c.ww}};
+  for (const CylinderLevelField& level : kCylinderLevelTable)
+    close_azimuths(c.*level.sample, c.dims.n_az);
   for (int k = 1; k <= kHeightLevelCount; ++k) {
     const std::size_t kk = static_cast<std::size_t>(k);
-    for (const auto& [from, to] : centre_valued) set_ring0(*to, k, (*from)(c.ic[kk], c.jc[kk], k));
+    for (const CylinderLevelField& level : kCylinderLevelTable)
+      if (level.scalar)
+        set_ring0(c.*level.sample, k, (h.*level.height)(c.ic[kk], c.jc[kk], k));
   }
 }
 
@@ -444,8 +427,9 @@ CylinderDimensions cylinder_dimensions(const RunSettings& settings, float dy) {
 }
 
 std::array<const Field3*, kCylinderLevelFields> cylinder_level_fields(const CylinderSample& c) {
-  return {&c.pp, &c.qq, &c.cw, &c.tt, &c.td, &c.qt, &c.uu,
-          &c.vv, &c.ww, &c.ux, &c.vx, &c.mw, &c.rh};
+  std::array<const Field3*, kCylinderLevelFields> fields{};
+  for (std::size_t n = 0; n < fields.size(); ++n) fields[n] = &(c.*kCylinderLevelTable[n].sample);
+  return fields;
 }
 
 void sample_storm_cylinder(const RunConfig& config, const GridSizes& sizes,

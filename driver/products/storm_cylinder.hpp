@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "agrid_fields.hpp"
 #include "grid_geometry.hpp"
@@ -78,7 +79,36 @@ struct CylinderSample {
   Field3 pp, qq, cw, tt, td, qt, uu, vv, ww, ux, vx, mw, rh;
 };
 
-// The level fields in record order, and their names.
+// One level field of the cylinder: its name, its member, the height field
+// of the same name it samples (none for mw, the vertical mass flux made
+// from pp, qq, tt and ww), and whether it is a scalar, sampled as it is and
+// valued at ring 0 by the level's centre (all but the radial and
+// tangential winds uu, vv and mw, which stay undefined there).
+struct CylinderLevelField {
+  std::string_view name;
+  Field3 CylinderSample::*sample;
+  Field3 HeightFields::*height;
+  bool scalar;
+};
+
+// The 13 level fields, in the order the data file holds them.
+inline constexpr std::array<CylinderLevelField, kCylinderLevelFields> kCylinderLevelTable = {{
+    {"pp", &CylinderSample::pp, &HeightFields::pp, true},
+    {"qq", &CylinderSample::qq, &HeightFields::qq, true},
+    {"cw", &CylinderSample::cw, &HeightFields::cw, true},
+    {"tt", &CylinderSample::tt, &HeightFields::tt, true},
+    {"td", &CylinderSample::td, &HeightFields::td, true},
+    {"qt", &CylinderSample::qt, &HeightFields::qt, true},
+    {"uu", &CylinderSample::uu, &HeightFields::uu, false},
+    {"vv", &CylinderSample::vv, &HeightFields::vv, false},
+    {"ww", &CylinderSample::ww, &HeightFields::ww, true},
+    {"ux", &CylinderSample::ux, &HeightFields::ux, true},
+    {"vx", &CylinderSample::vx, &HeightFields::vx, true},
+    {"mw", &CylinderSample::mw, nullptr, false},
+    {"rh", &CylinderSample::rh, &HeightFields::rh, true},
+}};
+
+// The level fields in record order.
 std::array<const Field3*, kCylinderLevelFields> cylinder_level_fields(const CylinderSample& c);
 
 // Samples the frame on the cylinder about the storm fix: dimensions, level

@@ -10,8 +10,8 @@
 #include "earth_relative_wind.hpp"
 #include "fixed_format.hpp"
 #include "grid_axes.hpp"
+#include "horizontal_interp.hpp"
 #include "plane_record.hpp"
-#include "standard_grid.hpp"
 #include "stop.hpp"
 #include "undefined_value.hpp"
 
@@ -25,9 +25,8 @@ constexpr std::string_view kWhat = "swath product";
 
 constexpr float kLargest = std::numeric_limits<float>::max();
 
-void resize_if_needed(Field2& f, std::int32_t nx, std::int32_t ny) {
-  if (f.nx() != nx || f.ny() != ny) f.resize(nx, ny);
-}
+// Margin of the A-grid's interpolation window.
+constexpr std::int32_t kSwathMargin = 1;
 
 void check_inputs(const GridSizes& sizes, const AGridFields& f, const GridGeometry& g) {
   auto fits = [&sizes](const Field2& a) { return a.nx() == sizes.nx && a.ny() == sizes.ny; };

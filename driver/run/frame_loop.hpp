@@ -1,3 +1,9 @@
+// driver/run/ holds the run itself: the command line (run_settings, with
+// the list-directed reading of free_input and read_util_module), start-up,
+// the output file set, the CPU timer and floating-point mode, main, and
+// this frame loop, the one place that calls the steps of fields/, storm/
+// and products/ in frame order.
+//
 // The spine of the program: after start-up, the history file, the domain
 // attributes, the frame loop and the end of the run.
 #pragma once

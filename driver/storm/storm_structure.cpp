@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixed_format.hpp"
+#include "physical_constants.hpp"
 
 namespace tevanor {
 
@@ -28,7 +29,6 @@ constexpr float kWellDefinedVt = 4.0f;    // m/s
 constexpr float kClosedRatio = 1.75f;
 constexpr float kClosedRatioInitial = 2.25f;
 constexpr float kRotationSwitch = 0.70710677f;
-constexpr double kPi = 3.1415927410125732;  // pi rounded to single precision
 
 // Pressures are truncated to whole mb within this magnitude, so that an
 // undefined value cannot overflow the isobar arithmetic.
@@ -132,7 +132,7 @@ float rotation_angle(float c, float s) {
   const float sigma = s >= 0.0f ? 1.0f : -1.0f;
   if (c > kRotationSwitch) return std::asin(s);
   if (c < -kRotationSwitch)
-    return static_cast<float>(static_cast<double>(sigma) * kPi - std::asin(static_cast<double>(s)));
+    return static_cast<float>(static_cast<double>(sigma) * kPiDouble - std::asin(static_cast<double>(s)));
   return sigma * std::acos(c);
 }
 
@@ -158,7 +158,7 @@ void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
                        const GridGeometry& geometry, int ic, int jc, PolarGrid& grid) {
   const int nr = grid.nr();
   const float alpha = rotation_angle(geometry.cosa(ic, jc), geometry.sina(ic, jc));
-  const float dtheta = static_cast<float>(2.0 * kPi / kAzimuths);
+  const float dtheta = static_cast<float>(2.0 * kPiDouble / kAzimuths);
   const float dxc = geometry.row_dx_m(jc);
 
   for (int k = 1; k <= kAzimuths; ++k) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "agrid_fields.hpp"
+#include "grid_geometry.hpp"
 #include "run_settings.hpp"
 
 namespace tevanor::testing {
@@ -22,6 +24,15 @@ inline AGridFields make_field_set(int nx, int ny, int nz, float fill = 0.0f) {
     m->resize(nx, ny, nz, fill);
   }
   return f;
+}
+
+// The 22 planes of the surface field stack, in stack order (xx and yy from
+// the geometry), written out here rather than taken from the code under
+// test.
+inline std::vector<Field2*> surface_stack_members(AGridFields& f, GridGeometry& g) {
+  return {&g.xx,  &g.yy,  &f.zs,  &f.sm, &f.z0m, &f.z0t, &f.uf,  &f.prc,
+          &f.cwh, &f.qqh, &f.ps,  &f.p0, &f.tw,  &f.qw,  &f.ts,  &f.qs,
+          &f.sst, &f.ssq, &f.t10, &f.q10, &f.u10, &f.v10};
 }
 
 inline RunConfig make_config(bool any_3d_product, bool surface_layer, bool keep_rim = false,

@@ -1,5 +1,6 @@
 // Checks the product tests share: descriptor line lists put together from
-// parts, and values read back through GrADS compared with the expected ones.
+// parts, the lines of a written text file, and values read back through
+// GrADS compared with the expected ones.
 //
 // Header-only.
 #pragma once
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,15 @@ inline std::vector<std::string> concat(std::vector<std::vector<std::string>> par
   std::vector<std::string> all;
   for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
+}
+
+// The lines of a text file, without their line ends.
+inline std::vector<std::string> file_lines(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream text(read_file(file));
+  std::string line;
+  while (std::getline(text, line)) lines.push_back(line);
+  return lines;
 }
 
 // Each query's value from GrADS opening descriptor in dir: absent where

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run_program.hpp"
+#include "surface_stack_lines.hpp"
 
 using namespace tevanor;
 
@@ -170,4 +171,23 @@ TEST(ClampTable, UndefinedValuesSurviveEveryClamp) {
   const std::vector<float> tt = {289.0f, 286.0f, kUndef, kUndef};
   clamp_dew_point(td, tt);
   EXPECT_EQ(td, (std::vector<float>{289.0f, 285.0f, kUndef, 270.0f}));
+}
+
+TEST(ClampTable, BothStacksClampTheSameTenFields) {
+  const std::vector<std::string> non_negative = {"sm",  "z0m", "z0t", "uf", "prc",
+                                                 "cwh", "qqh", "qs",  "ssq", "q10"};
+  const struct {
+    std::vector<VariableLine> lines;
+    std::span<const int> table;
+  } stacks[] = {
+      {surface_stack_lines(false, StackWording::Rotated), kNonNegativeStackPlanes},
+      {surface_stack_lines(false, StackWording::Standard, true), kNonNegativeStackPlanesWith2m},
+  };
+  for (const auto& stack : stacks) {
+    std::vector<std::string> clamped;
+    for (std::size_t p = 0; p < stack.lines.size(); ++p)
+      if (is_non_negative_plane(stack.table, static_cast<int>(p) + 1))
+        clamped.push_back(stack.lines[p].name);
+    EXPECT_EQ(clamped, non_negative) << stack.lines.size() << " planes";
+  }
 }

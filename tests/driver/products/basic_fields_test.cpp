@@ -208,7 +208,7 @@ TEST(BuildBasicSourceGrid, NativeGridIsTheAGridUnchanged) {
   build_basic_fields(f.config, f.sizes, f.fields, f.geometry, b);
   BasicSourceGrid s;
   build_basic_source_grid(f.config, f.sizes, f.domain, f.fields, f.geometry, b, s);
-  EXPECT_FALSE(s.refined);
+  EXPECT_EQ(s.srlon, &f.geometry.rlon);  // views of the A-grid, no refined storage
   EXPECT_EQ(s.nxs, kNx);
   EXPECT_EQ(s.nys, kNy);
   EXPECT_EQ(s.dxs, 0.2f);
@@ -247,7 +247,7 @@ TEST(BuildBasicSourceGrid, RefinedGridCoordinatesValuesAndClamps) {
 
   BasicSourceGrid s;
   build_basic_source_grid(f.config, f.sizes, f.domain, f.fields, f.geometry, b, s);
-  ASSERT_TRUE(s.refined);
+  ASSERT_EQ(s.srlon, &s.refined_rlon);
   const int nxs = 3 * kNx - 2, nys = 3 * kNy - 2;
   ASSERT_EQ(s.nxs, nxs);
   ASSERT_EQ(s.nys, nys);
@@ -258,8 +258,8 @@ TEST(BuildBasicSourceGrid, RefinedGridCoordinatesValuesAndClamps) {
   for (int j = 1; j <= kNy; ++j)
     for (int i = 1; i <= kNx; ++i) {
       const int p = 3 * i - 2, q = 3 * j - 2;
-      ASSERT_NEAR(s.sxx()(p, q), f.geometry.xx(i, j), 1e-4);
-      ASSERT_NEAR(s.syy()(p, q), f.geometry.yy(i, j), 1e-4);
+      ASSERT_NEAR((*s.stack[0])(p, q), f.geometry.xx(i, j), 1e-4);
+      ASSERT_NEAR((*s.stack[1])(p, q), f.geometry.yy(i, j), 1e-4);
       ASSERT_EQ((*s.stack[11 - 1])(p, q), f.fields.ps(i, j));  // old points unchanged
       ASSERT_EQ((*s.levels[kBasicUU])(p, q, 2), b.uue(i, j, 2));
     }

@@ -54,14 +54,6 @@ const std::vector<std::string> kLevelList = {
     "    200.0000        150.0000        100.0000        55.00000    ",
 };
 
-std::vector<std::string> file_lines(const std::filesystem::path& file) {
-  std::vector<std::string> lines;
-  std::istringstream text(test::read_file(file));
-  std::string line;
-  while (std::getline(text, line)) lines.push_back(line);
-  return lines;
-}
-
 // Stack plane p at (i, j): 100 p + 10 j + i; level field f at level L:
 // 10000 (f + 1) + 100 L + 10 j + i; each plus 0.5 per frame.
 float stack_value(int p, int i, int j, int frame) {
@@ -167,7 +159,7 @@ TEST(BasicProduct, DescriptorsLineByLine) {
                                    kLevelLines,
                                    tail});
   ASSERT_EQ(basic.size(), 53u);
-  EXPECT_EQ(file_lines(dir / "basic_std.ctl"), basic);
+  EXPECT_EQ(test::file_lines(dir / "basic_std.ctl"), basic);
 
   auto surface_head = head;
   surface_head[1] = " DSET    bas2d_std.dat                                ";
@@ -178,7 +170,7 @@ TEST(BasicProduct, DescriptorsLineByLine) {
                                      kStackLines,
                                      tail});
   ASSERT_EQ(surface.size(), 38u);
-  EXPECT_EQ(file_lines(dir / "bas2d_std.ctl"), surface);
+  EXPECT_EQ(test::file_lines(dir / "bas2d_std.ctl"), surface);
 }
 
 TEST(BasicProduct, RelativeOrAbsoluteAxesAndThePrecipitationLine) {
@@ -219,7 +211,7 @@ TEST(BasicProduct, RelativeOrAbsoluteAxesAndThePrecipitationLine) {
 TEST(BasicProduct, GridRecordAndColumnDescription) {
   test::TempDir dir;
   write_frames(dir, 2, [](ProductCase& c, int frame) { c.frame.xtime = 7230.0f + 60.0f * frame; });
-  const auto records = file_lines(dir / "basic_std.txt");
+  const auto records = test::file_lines(dir / "basic_std.txt");
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0],
             "2008090800  120 30  1     5    3  20.0000  19.0000  -61.0000  -59.0000  0.5000  0.5000"
@@ -248,7 +240,7 @@ TEST(BasicProduct, GridRecordAndColumnDescription) {
       "   14    Model  resolution in Y-dir (degree):       0.1800",
       blank58,
   };
-  EXPECT_EQ(file_lines(dir / "basic_std.msg"), msg);
+  EXPECT_EQ(test::file_lines(dir / "basic_std.msg"), msg);
 }
 
 TEST(BasicProduct, RecordsOfTwoFramesAndTheSurfaceCopy) {

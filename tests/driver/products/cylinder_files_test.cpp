@@ -1,16 +1,15 @@
 #include "cylinder_files.hpp"
 
 #include <gtest/gtest.h>
-#include <netcdf.h>
 
 #include <cmath>
 #include <functional>
-#include <limits>
 
 #include "expected_descriptor_lines.hpp"
 #include "product_checks.hpp"
 #include "grads_reader.hpp"
 #include "height_test_lines.hpp"
+#include "nc_value.hpp"
 #include "run_program.hpp"
 
 using namespace tevanor;
@@ -89,15 +88,8 @@ void write_frames(const test::TempDir& dir, int n_az, int n_r, float dr_m, int f
     write_cylinder_files(config, make_sample(n_az, n_r, dr_m, frame, n), files.files());
 }
 
-std::vector<std::string> lines_of(const std::filesystem::path& file) {
-  std::vector<std::string> lines;
-  std::istringstream text(test::read_file(file));
-  std::string line;
-  while (std::getline(text, line)) lines.push_back(line);
-  return lines;
-}
-
 using test::concat;
+using test::nc_value;
 
 // The rotated surface stack with the cylinder's own wording of the 10 m wind.
 const std::vector<std::string> kSurfaceLines = concat(
@@ -136,16 +128,6 @@ std::vector<std::string> descriptor(const std::string& title, const std::string&
 const std::string kRectangularTitle = " TITLE   Height-cylinder data on rectangular grid     ";
 const std::string kPolarTitle = " TITLE   Height-cylinder data on polar projection     ";
 
-float nc_value(const std::filesystem::path& file, const char* variable,
-               std::vector<std::size_t> index) {
-  int nc = 0, var = 0;
-  float value = std::numeric_limits<float>::quiet_NaN();
-  if (nc_open(file.c_str(), NC_NOWRITE, &nc) != NC_NOERR) return value;
-  if (nc_inq_varid(nc, variable, &var) == NC_NOERR) nc_get_var1_float(nc, var, index.data(), &value);
-  nc_close(nc);
-  return value;
-}
-
 }  // namespace
 
 TEST(CylinderFiles, BothDescriptorsWhole) {
@@ -153,21 +135,21 @@ TEST(CylinderFiles, BothDescriptorsWhole) {
   test::TempDir dir;
   write_frames(dir, 72, 20, 10000.0f, 1, make_config(2, true));
   const std::string tdef = " TDEF      2   LINEAR   00:00Z01JAN0001  1yr";
-  EXPECT_EQ(lines_of(dir / "height_cyl.ctl"),
+  EXPECT_EQ(test::file_lines(dir / "height_cyl.ctl"),
             descriptor(kRectangularTitle, " XDEF     73   LINEAR  -180.000     5.000",
                        " YDEF     21   LINEAR     0.000    10.000", tdef));
-  EXPECT_EQ(lines_of(dir / "height_cpr.ctl"),
+  EXPECT_EQ(test::file_lines(dir / "height_cpr.ctl"),
             descriptor(kPolarTitle, " XDEF     73   LINEAR  -180.000     5.000000",
                        " YDEF     21   LINEAR   -90.000     0.500000", tdef));
-  EXPECT_EQ(lines_of(dir / "height_cyl.ctl").size(), 59u);
+  EXPECT_EQ(test::file_lines(dir / "height_cyl.ctl").size(), 59u);
 }
 
 TEST(CylinderFiles, PrecipitationRateAndRingZeroAlone) {
   // n_r = 0: the single ring takes the whole polar band (step 10).
   test::TempDir dir;
   write_frames(dir, 9, 0, 9000.0f, 1, make_config(5, false));
-  const auto rectangular = lines_of(dir / "height_cyl.ctl");
-  const auto polar = lines_of(dir / "height_cpr.ctl");
+  const auto rectangular = test::file_lines(dir / "height_cyl.ctl");
+  const auto polar = test::file_lines(dir / "height_cpr.ctl");
   ASSERT_EQ(rectangular.size(), 59u);
   ASSERT_EQ(polar.size(), 59u);
   EXPECT_EQ(rectangular[6], " XDEF     10   LINEAR  -180.000    40.000");

@@ -268,19 +268,28 @@ TEST(StormCylinder, PointsOutsideTheWindowSetTheExitAtLevelOne) {
   EXPECT_EQ(exit_state.level, 1);
 }
 
-TEST(StormCylinder, VortexTiltTrackingMovesTheLevelCentres) {
-  CylinderFrame f(2, 2, 45);
+namespace {
+
+// Tilt tracking on, with positive vorticity at one point 5 columns east of
+// the fix (0.5 degrees at DX 0.1), none at level 10, 9 columns east at
+// level 11; the shift limit is trunc((H - zref) * 20 / 3000) points.
+void track_a_tilted_vortex(CylinderFrame& f) {
   f.config.settings.track_tilt = 1;
   f.config.switches.track_tilt = true;
-  f.geometry.dy_m = 3000.0f;  // shift limit: trunc((H - zref) * 20 / 3000) points
-  // Positive vorticity at one point 5 columns east of the fix (0.5 degrees
-  // at DX 0.1), none at level 10, 9 columns east at level 11.
+  f.geometry.dy_m = 3000.0f;
   f.heights.vx.fill(0.0f);
   for (int k = 1; k <= kHeightLevelCount; ++k) f.heights.vx(26, 21, k) = 1.0e-3f;
   for (int j = 1; j <= test::kGrid; ++j)
     for (int i = 1; i <= test::kGrid; ++i) f.heights.vx(i, j, 10) = -1.0e-3f;
   f.heights.vx(26, 21, 11) = 0.0f;
   f.heights.vx(30, 21, 11) = 2.0e-3f;
+}
+
+}  // namespace
+
+TEST(StormCylinder, VortexTiltTrackingMovesTheLevelCentres) {
+  CylinderFrame f(2, 2, 45);
+  track_a_tilted_vortex(f);
   CylinderSample c;
   CylinderExit exit_state;
   f.sample(c, exit_state);
@@ -309,15 +318,7 @@ TEST(StormCylinder, TiltedCentresCanLeaveTheWindowHigherUp) {
   // about 30 (level 11), so the east point ends its levels there.
   auto tilted = [] {
     CylinderFrame f(9, 9, 90);
-    f.config.settings.track_tilt = 1;
-    f.config.switches.track_tilt = true;
-    f.geometry.dy_m = 3000.0f;
-    f.heights.vx.fill(0.0f);
-    for (int k = 1; k <= kHeightLevelCount; ++k) f.heights.vx(26, 21, k) = 1.0e-3f;
-    for (int j = 1; j <= test::kGrid; ++j)
-      for (int i = 1; i <= test::kGrid; ++i) f.heights.vx(i, j, 10) = -1.0e-3f;
-    f.heights.vx(26, 21, 11) = 0.0f;
-    f.heights.vx(30, 21, 11) = 2.0e-3f;
+    track_a_tilted_vortex(f);
     return f;
   };
   CylinderFrame f = tilted();

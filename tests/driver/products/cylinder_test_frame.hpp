@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agrid_fields.hpp"
+#include "field_set_fixture.hpp"
 #include "grid_geometry.hpp"
 #include "height_fields.hpp"
 #include "run_settings.hpp"
@@ -38,12 +39,7 @@ struct CylinderFrame {
   HeightFields heights;
   StormFix fix;
 
-  std::vector<Field2*> stack() {
-    return {&geometry.xx, &geometry.yy, &fields.zs,  &fields.sm,  &fields.z0m, &fields.z0t,
-            &fields.uf,   &fields.prc,  &fields.cwh, &fields.qqh, &fields.ps,  &fields.p0,
-            &fields.tw,   &fields.qw,   &fields.ts,  &fields.qs,  &fields.sst, &fields.ssq,
-            &fields.t10,  &fields.q10,  &fields.u10, &fields.v10};
-  }
+  std::vector<Field2*> stack() { return testing::surface_stack_members(fields, geometry); }
   std::vector<Field3*> height_fields() {
     auto& h = heights;
     return {&h.uu, &h.vv, &h.ww, &h.tt, &h.td, &h.qt, &h.pp, &h.qq, &h.cw, &h.rh, &h.ux, &h.vx};

@@ -1,18 +1,21 @@
 #include "height_level_product.hpp"
 
 #include <gtest/gtest.h>
-#include <netcdf.h>
 
 #include <cmath>
-#include <limits>
 
 #include "expected_descriptor_lines.hpp"
 #include "grads_reader.hpp"
 #include "height_test_lines.hpp"
 #include "interp_kernels.hpp"
+#include "nc_value.hpp"
+#include "product_checks.hpp"
 #include "sigma_product_fixture.hpp"
 
 using namespace tevanor;
+using test::concat;
+using test::expect_grads_values;
+using test::nc_value;
 using test::kNx;
 using test::kNy;
 using test::kUndef;
@@ -37,14 +40,9 @@ struct HeightFrame {
   test::LevelFrame grid;
   HeightFields heights;
   HeightFrame(bool refine, int frame) : grid(refine, frame) {
-    int n = 1;
-    for (Field3* f : written(heights)) {
-      f->resize(kNx, kNy, kLevels);
-      for (int k = 1; k <= kLevels; ++k)
-        for (int j = 1; j <= kNy; ++j)
-          for (int i = 1; i <= kNx; ++i) (*f)(i, j, k) = value(n, i, j, k, frame);
-      ++n;
-    }
+    test::fill_level_fields(written(heights), kLevels, [frame](int n, int i, int j, int k) {
+      return value(n, i, j, k, frame);
+    });
     heights.ux.resize(kNx, kNy, kLevels, -1.0f);
     heights.vx.resize(kNx, kNy, kLevels, -2.0f);
   }
@@ -71,11 +69,6 @@ void write_frames(const test::TempDir& dir, bool refine, int frames, const Adjus
 
 int level_record(int field, int k) { return 22 + (field - 1) * kLevels + k; }
 
-std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 // The rotated surface stack with accumulated precipitation.
 const std::vector<std::string>& kStack = tevanor::test::kRotatedSurfaceStackLines;
@@ -97,31 +90,6 @@ std::vector<float> refined_level(const Field3& field, int k) {
   std::vector<float> out((3 * kNx - 2) * (3 * kNy - 2));
   refine_grid3x(field.level(k), out, kUndef, 3 * kNx - 2, 3 * kNy - 2, kNx, kNy, 1);
   return out;
-}
-
-void expect_grads_values(const test::TempDir& dir, const std::string& descriptor,
-                         const std::vector<test::GradsQuery>& queries,
-                         const std::vector<std::optional<double>>& expected) {
-  std::string log;
-  const auto values = test::grads_values(dir.path(), descriptor, queries, &log);
-  for (std::size_t q = 0; q < queries.size(); ++q) {
-    ASSERT_EQ(values[q].has_value(), expected[q].has_value())
-        << descriptor << " query " << q << " " << queries[q].variable << "\n" << log;
-    if (expected[q]) {
-      EXPECT_NEAR(*values[q], *expected[q], 1e-5 * std::fabs(*expected[q]))
-          << descriptor << " query " << q << " " << queries[q].variable;
-    }
-  }
-}
-
-float nc_value(const std::filesystem::path& file, const char* variable,
-               std::vector<std::size_t> index) {
-  int nc = 0, var = 0;
-  float value = std::numeric_limits<float>::quiet_NaN();
-  if (nc_open(file.c_str(), NC_NOWRITE, &nc) != NC_NOERR) return value;
-  if (nc_inq_varid(nc, variable, &var) == NC_NOERR) nc_get_var1_float(nc, var, index.data(), &value);
-  nc_close(nc);
-  return value;
 }
 
 }  // namespace

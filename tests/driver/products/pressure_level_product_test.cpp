@@ -40,14 +40,9 @@ std::vector<Field3*> members(PressureLevelFields& p) {
 
 PressureLevelFields pattern_levels(int frame) {
   PressureLevelFields p;
-  int f = 1;
-  for (Field3* m : members(p)) {
-    m->resize(kNx, kNy, kLevels);
-    for (int k = 1; k <= kLevels; ++k)
-      for (int j = 1; j <= kNy; ++j)
-        for (int i = 1; i <= kNx; ++i) (*m)(i, j, k) = pressure_value(f, i, j, k, frame);
-    ++f;
-  }
+  test::fill_level_fields(members(p), kLevels, [frame](int f, int i, int j, int k) {
+    return pressure_value(f, i, j, k, frame);
+  });
   return p;
 }
 

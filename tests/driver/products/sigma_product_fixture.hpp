@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "agrid_fields.hpp"
+#include "field_set_fixture.hpp"
 #include "grid_geometry.hpp"
 #include "level_product.hpp"
 #include "output_file.hpp"
+#include "product_checks.hpp"
 #include "run_program.hpp"
 #include "run_settings.hpp"
 
@@ -28,6 +30,20 @@ inline float level_value(int f, int i, int j, int k, int frame) {
   return static_cast<float>(f * 1000 + 100 * k + 10 * j + i) + 0.5f * static_cast<float>(frame);
 }
 
+// Sizes every field kNx x kNy x nz and fills element (i, j, k) of the n-th
+// field (1-based, in list order) with value(n, i, j, k).
+template <class Value>
+void fill_level_fields(const std::vector<Field3*>& fields, int nz, Value value) {
+  int n = 1;
+  for (Field3* f : fields) {
+    f->resize(kNx, kNy, nz);
+    for (int k = 1; k <= nz; ++k)
+      for (int j = 1; j <= kNy; ++j)
+        for (int i = 1; i <= kNx; ++i) (*f)(i, j, k) = value(n, i, j, k);
+    ++n;
+  }
+}
+
 struct LevelFrame {
   GridSizes sizes;
   DomainAttributes domain;
@@ -35,12 +51,7 @@ struct LevelFrame {
   AGridFields fields;
   GridGeometry geometry;
 
-  std::vector<Field2*> stack() {
-    return {&geometry.xx, &geometry.yy, &fields.zs,  &fields.sm,  &fields.z0m, &fields.z0t,
-            &fields.uf,   &fields.prc,  &fields.cwh, &fields.qqh, &fields.ps,  &fields.p0,
-            &fields.tw,   &fields.qw,   &fields.ts,  &fields.qs,  &fields.sst, &fields.ssq,
-            &fields.t10,  &fields.q10,  &fields.u10, &fields.v10};
-  }
+  std::vector<Field2*> stack() { return testing::surface_stack_members(fields, geometry); }
   std::vector<Field3*> sigma_levels() {
     return {&fields.uu, &fields.vv, &fields.ww, &fields.tt, &fields.td, &fields.qt,
             &fields.gh, &fields.pp, &fields.qq, &fields.cw, &fields.rh};
@@ -61,7 +72,6 @@ struct LevelFrame {
     config.switches.coarse_domain = true;
     config.switches.refine_levels = refine;
     for (Field2* f : stack()) f->resize(kNx, kNy);
-    for (Field3* f : sigma_levels()) f->resize(kNx, kNy, kNz);
     fill(frame);
   }
 
@@ -72,13 +82,9 @@ struct LevelFrame {
         for (int i = 1; i <= kNx; ++i) (*f)(i, j) = stack_value(p, i, j, frame);
       ++p;
     }
-    int n = 1;
-    for (Field3* f : sigma_levels()) {
-      for (int k = 1; k <= kNz; ++k)
-        for (int j = 1; j <= kNy; ++j)
-          for (int i = 1; i <= kNx; ++i) (*f)(i, j, k) = level_value(n, i, j, k, frame);
-      ++n;
-    }
+    fill_level_fields(sigma_levels(), kNz, [frame](int n, int i, int j, int k) {
+      return level_value(n, i, j, k, frame);
+    });
   }
 };
 
@@ -100,14 +106,5 @@ struct ProductFiles {
   }
   LevelProductFiles files() { return {data, rotated, standard}; }
 };
-
-// The lines of a text file, without their line ends.
-inline std::vector<std::string> file_lines(const std::filesystem::path& file) {
-  std::vector<std::string> lines;
-  std::istringstream text(read_file(file));
-  std::string line;
-  while (std::getline(text, line)) lines.push_back(line);
-  return lines;
-}
 
 }  // namespace tevanor::test

@@ -12,7 +12,6 @@
 #include "nc_value.hpp"
 #include "product_checks.hpp"
 #include "run_program.hpp"
-#include "standard_grid.hpp"
 
 using namespace tevanor;
 using test::kUndef;
@@ -72,14 +71,6 @@ void write_frames(const test::TempDir& dir, int frames, const Adjust& adjust = {
   }
 }
 
-std::vector<std::string> file_lines(const std::filesystem::path& file) {
-  std::vector<std::string> lines;
-  std::istringstream text(test::read_file(file));
-  std::string line;
-  while (std::getline(text, line)) lines.push_back(line);
-  return lines;
-}
-
 // Rotated coordinates of swath point (I, J) of the 61 x 49 grid.
 std::pair<float, float> swath_rotated(int I, int J) {
   float lon = -63.0f + 0.1f * static_cast<float>(I - 1);
@@ -124,7 +115,7 @@ TEST(SwathProduct, DescriptorLineByLine) {
       " ENDVARS                                              ",
       kBlank,
   };
-  EXPECT_EQ(file_lines(dir / "swath_std.ctl"), expected);
+  EXPECT_EQ(test::file_lines(dir / "swath_std.ctl"), expected);
 }
 
 TEST(SwathProduct, SizesFromTheWidthAndThePrecipitationRateLine) {
@@ -139,7 +130,7 @@ TEST(SwathProduct, SizesFromTheWidthAndThePrecipitationRateLine) {
   write_swath_product(f.config, f.sizes, f.domain, f.fields, f.geometry, state, files.files());
   EXPECT_EQ(state.nx_sw, 501);
   EXPECT_EQ(state.ny_sw, 401);
-  const auto lines = file_lines(dir / "swath_std.ctl");
+  const auto lines = test::file_lines(dir / "swath_std.ctl");
   ASSERT_EQ(lines.size(), 18u);
   EXPECT_EQ(lines[6], " XDEF    501   LINEAR  -75.00000    0.06000");
   EXPECT_EQ(lines[7], " YDEF    401   LINEAR    8.00000    0.06000");
@@ -238,7 +229,7 @@ TEST(SwathProduct, FramesAppendRecordsAndRewriteTheDescriptor) {
   const auto [x, y] = swath_rotated(31, 25);
   EXPECT_NEAR(decoded.records[0][centre], SwathCase::p0_of(x, y, 0), 2e-3);
   EXPECT_NEAR(decoded.records[4][centre], SwathCase::p0_of(x, y, 1), 2e-3);
-  EXPECT_EQ(file_lines(dir / "swath_std.ctl").size(), 18u);
+  EXPECT_EQ(test::file_lines(dir / "swath_std.ctl").size(), 18u);
 }
 
 TEST(SwathProduct, SettingsThatBreakTheProductStopBeforeAnyRecord) {

@@ -1,0 +1,115 @@
+#include "standard_grid.hpp"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "grid_axes.hpp"
+#include "stop.hpp"
+#include "undefined_value.hpp"
+
+namespace tevanor {
+
+namespace {
+
+void clamp_interpolated(StandardGridFields& out) {
+  std::array<std::span<float>, kBasicStackPlanes> stack;
+  for (int p = 1; p <= kBasicStackPlanes; ++p)
+    stack[static_cast<std::size_t>(p - 1)] = out.stack.level(p);
+  clamp_basic_planes(stack, out.levels);
+}
+
+void check_source(const BasicSourceGrid& s) {
+  auto plane_fits = [&s](const Field2* f) {
+    return f != nullptr && f->nx() == s.nxs && f->ny() == s.nys;
+  };
+  bool sound = s.nxs >= 1 && s.nys >= 1 && plane_fits(s.srlon) && plane_fits(s.srlat);
+  for (const Field2* p : s.stack) sound = sound && plane_fits(p);
+  for (const Field3* f : s.levels)
+    sound = sound && f != nullptr && f->nx() == s.nxs && f->ny() == s.nys &&
+            f->nz() == kBasicLevelCount;
+  if (!sound)
+    fail_run("tevanor: cannot interpolate to the standard latlon grid: the source grid of " +
+             points_text(s.nxs, s.nys) + " is incomplete");
+}
+
+}  // namespace
+
+void build_standard_grid(const RunConfig& config, const GridSizes& sizes,
+                         const DomainAttributes& domain, const GridGeometry& geometry,
+                         const StormFix& fix, float dxs, StandardGrid& grid) {
+  constexpr std::string_view kWhat = "basic product standard latlon grid";
+  const RunSettings& s = config.settings;
+  const float width = s.domain_id == 1 ? s.box_width_d1 : s.box_width;
+  float d = dxs;
+  if (s.grid_spacing > 0.0f) d = s.grid_spacing;
+  check_grid_spacing(d, kWhat);
+  grid.dxo = d;
+  grid.dyo = d;
+  grid.nxo = odd_grid_size(width / d);
+  grid.nyo = odd_grid_size(static_cast<float>(grid.nxo) * s.aspect_ratio);
+  check_plane_points(grid.nxo, grid.nyo, kWhat);
+
+  std::int32_t ic = (sizes.nx + 1) / 2, jc = (sizes.ny + 1) / 2;
+  if (s.center_on_storm == 1) {
+    ic = fix.storm_i;
+    jc = fix.storm_j;
+  }
+  if (ic < 1 || ic > geometry.xx.nx() || jc < 1 || jc > geometry.xx.ny())
+    fail_run("tevanor: " + std::string(kWhat) + ": centre point (" + std::to_string(ic) + ", " +
+             std::to_string(jc) + ") lies outside the A-grid of " +
+             points_text(geometry.xx.nx(), geometry.xx.ny()));
+  const float lon0 = snapped_grid_origin(grid.nxo, grid.dxo, geometry.xx(ic, jc), domain.cen_lon);
+  const float lat0 = snapped_grid_origin(grid.nyo, grid.dyo, geometry.yy(ic, jc), domain.cen_lat);
+
+  grid.std_lon.resize(grid.nxo, grid.nyo);
+  grid.std_lat.resize(grid.nxo, grid.nyo);
+  grid.std_rlon.resize(grid.nxo, grid.nyo);
+  grid.std_rlat.resize(grid.nxo, grid.nyo);
+  for (int j = 1; j <= grid.nyo; ++j) {
+    const float lat = static_cast<float>(j - 1) * grid.dyo + lat0;
+    for (int i = 1; i <= grid.nxo; ++i) {
+      grid.std_lon(i, j) = static_cast<float>(i - 1) * grid.dxo + lon0;
+      grid.std_lat(i, j) = lat;
+    }
+  }
+  convert_latlon(kEarthToRotated, grid.nxo, grid.nyo, grid.std_lon.span(), grid.std_lat.span(),
+                 grid.std_rlon.span(), grid.std_rlat.span(), domain.cen_lon, domain.cen_lat);
+}
+
+void interpolate_to_standard_grid(const RunConfig& config, const BasicSourceGrid& source,
+                                  const StandardGrid& grid, StandardGridFields& out) {
+  check_source(source);
+  const std::int32_t margin = config.switches.coarse_domain ? kBasicRefinedMargin : kBasicMargin;
+  out.stack.resize(grid.nxo, grid.nyo, kBasicStackPlanes, kUndefinedValue);
+  for (auto& field : out.levels) field.resize(grid.nxo, grid.nyo, kBasicLevelCount, kUndefinedValue);
+
+  // The stencil and weights of every inside target point, found once; then
+  // plane by plane, so that each source plane is read while it is in cache.
+  const RotatedSourceGrid rotated{source.srlon, source.srlat, source.dxs, source.dys};
+  out.targets.clear();
+  for (int j = 1; j <= grid.nyo; ++j) {
+    for (int i = 1; i <= grid.nxo; ++i) {
+      const StencilPlace place =
+          locate_stencil(grid.std_rlon(i, j), grid.std_rlat(i, j), rotated, margin);
+      if (!place.inside) continue;
+      out.targets.push_back(TargetStencil{grid.std_rlon.index(i, j), place,
+                                          lagrange4_weights(place.tx),
+                                          lagrange4_weights(place.ty)});
+    }
+  }
+  const auto interpolate_plane = [&out, &source](std::span<const float> from,
+                                                 std::span<float> to) {
+    for (const TargetStencil& t : out.targets)
+      to[t.index] = interpolate_at(from, source.nxs, t.place, t.wx, t.wy);
+  };
+  for (int p = 1; p <= kBasicStackPlanes; ++p)
+    interpolate_plane(source.stack[static_cast<std::size_t>(p - 1)]->span(), out.stack.level(p));
+  for (std::size_t f = 0; f < out.levels.size(); ++f)
+    for (int level = 1; level <= kBasicLevelCount; ++level)
+      interpolate_plane(source.levels[f]->level(level), out.levels[f].level(level));
+  clamp_interpolated(out);
+}
+
+}  // namespace tevanor

@@ -1,0 +1,74 @@
+// The basic product's standard latlon grid, and the basic source grid
+// interpolated onto it with the 4 x 4 horizontal interpolation
+// (horizontal_interp.hpp), clamps included.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>  // agrid_fields.hpp uses std::string
+#include <vector>
+
+#include "agrid_fields.hpp"
+#include "array.hpp"
+#include "basic_fields.hpp"
+#include "grid_geometry.hpp"
+#include "horizontal_interp.hpp"
+#include "run_settings.hpp"
+#include "storm_fix.hpp"
+
+namespace tevanor {
+
+// Interpolation margins of the basic product on the A-grid and on the
+// refined grid (the same 4 A-grid points).
+inline constexpr std::int32_t kBasicMargin = 4;
+inline constexpr std::int32_t kBasicRefinedMargin = 12;
+
+// The basic product's standard latlon grid: nxo x nyo points (both odd),
+// spacing dxo = dyo (degrees); std_lon(i, j) = lon0 + (i-1) dxo and
+// std_lat(i, j) = lat0 + (j-1) dyo, row 1 southernmost; std_rlon, std_rlat
+// the same points in rotated coordinates.
+struct StandardGrid {
+  std::int32_t nxo = 0, nyo = 0;
+  float dxo = 0.0f, dyo = 0.0f;
+  Field2 std_lon, std_lat, std_rlon, std_rlat;
+};
+
+// Builds the grid: width box_width_d1 for domain 1, else box_width;
+// spacing grid_spacing when it is above 0, else dxs (the source grid's x
+// spacing); nxo = odd grid size of width / spacing, nyo = odd grid size of
+// nxo * aspect_ratio; centred near the domain centre point, or near
+// (storm_i, storm_j) when center_on_storm is 1. A spacing or size the
+// settings make invalid, or a centre outside the A-grid, ends the run with
+// a diagnostic (exit status 127).
+void build_standard_grid(const RunConfig& config, const GridSizes& sizes,
+                         const DomainAttributes& domain, const GridGeometry& geometry,
+                         const StormFix& fix, float dxs, StandardGrid& grid);
+
+// An inside target point of the standard latlon grid (its offset in a
+// plane, x fastest), its stencil and its weights.
+struct TargetStencil {
+  std::size_t index = 0;
+  StencilPlace place;
+  Weights4 wx{}, wy{};
+};
+
+// The basic source grid interpolated onto the standard latlon grid: the
+// 24-plane surface stack (nxo x nyo x 24) and the ten level fields
+// (nxo x nyo x 20 each, in kBasicLevelNames order), clamped; and the
+// stencils of the inside target points, kept with their storage.
+struct StandardGridFields {
+  Field3 stack;
+  std::array<Field3, kBasicLevelFieldCount> levels;
+  std::vector<TargetStencil> targets;
+};
+
+// Presets every point to the undefined value, locates every target point
+// once (margin 12 when coarse_domain is on, else 4) and interpolates the 24
+// planes and 200 level planes at the inside ones, then clamps: stack planes sm z0m z0t uf prc
+// cwh qqh qs ssq q10 and qq, cw not negative; rh at most 100 where defined;
+// td at most tt; td2 at most t02.
+void interpolate_to_standard_grid(const RunConfig& config, const BasicSourceGrid& source,
+                                  const StandardGrid& grid, StandardGridFields& out);
+
+}  // namespace tevanor

@@ -1,0 +1,77 @@
+#include "vertical_interp.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+using namespace tevanor;
+
+namespace {
+
+constexpr float kUndef = 1.0e25f;
+
+// One row of columns (nz layers each) of a coordinate and of a field that
+// holds 10 times the layer index, interpolated to `levels`.
+std::vector<std::vector<float>> interpolate(bool height, const std::vector<std::vector<float>>& columns,
+                                            const std::vector<float>& levels) {
+  const int nx = static_cast<int>(columns.size());
+  const int nz = static_cast<int>(columns[0].size());
+  Field3 z(nx, 1, nz), f(nx, 1, nz);
+  for (int i = 1; i <= nx; ++i)
+    for (int k = 1; k <= nz; ++k) {
+      z(i, 1, k) = columns[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k - 1)];
+      f(i, 1, k) = 10.0f * static_cast<float>(k);
+    }
+  Field3 out(nx, 1, static_cast<int>(levels.size()), kUndef);
+  const std::array<const Field3*, 1> sources = {&f};
+  const std::array<Field3*, 1> targets = {&out};
+  if (height)
+    interpolate_in_height(nx, 1, nz, z, levels, sources, targets);
+  else
+    interpolate_in_pressure(nx, 1, nz, z, levels, sources, targets);
+  std::vector<std::vector<float>> result(static_cast<std::size_t>(nx));
+  for (int i = 1; i <= nx; ++i)
+    for (std::size_t l = 0; l < levels.size(); ++l)
+      result[static_cast<std::size_t>(i - 1)].push_back(out(i, 1, static_cast<int>(l) + 1));
+  return result;
+}
+
+std::vector<float> negated(std::vector<float> v) {
+  for (float& x : v) x = -x;
+  return v;
+}
+
+}  // namespace
+
+TEST(VerticalInterpolation, HeightIsPressureWithTheCoordinateTurnedOver) {
+  // Heights are the negated pressures: every level, bracket and weight must
+  // come out the same, the bounds included (below the lowest layer, at the
+  // top layer: undefined).
+  const std::vector<std::vector<float>> pressures = {
+      {1000.0f, 900.0f, 700.0f, 500.0f}, {980.0f, 850.0f, 849.0f, 300.0f}};
+  const std::vector<float> levels = {1000.0f, 990.0f, 900.0f, 850.0f, 600.0f, 500.0f, 400.0f};
+  std::vector<std::vector<float>> heights;
+  for (const auto& column : pressures) heights.push_back(negated(column));
+  const auto in_pressure = interpolate(false, pressures, levels);
+  const auto in_height = interpolate(true, heights, negated(levels));
+  EXPECT_EQ(in_pressure, in_height);
+  // Column 1: 1000 mb is layer 1, 990 a tenth of the way to 900 (layer 2),
+  // 850 a quarter of the way to 700, 600 halfway from 700 to 500;
+  // 500 is the top layer, undefined.
+  EXPECT_EQ(in_pressure[0], (std::vector<float>{10.0f, 11.0f, 20.0f, 22.5f, 35.0f, kUndef, kUndef}));
+  // Column 2: 1000 and 990 mb lie below its lowest layer.
+  EXPECT_EQ(in_pressure[1][0], kUndef);
+  EXPECT_EQ(in_pressure[1][1], kUndef);
+}
+
+TEST(VerticalInterpolation, AColumnThatIsNotMonotoneStaysInsideTheColumn) {
+  // A height column that falls back below a target after passing it: the
+  // search still ends at a bracket inside the column.
+  const auto out = interpolate(true, {{0.0f, 500.0f, 100.0f, 400.0f, 1000.0f}}, {50.0f, 450.0f, 900.0f});
+  EXPECT_EQ(out[0][0], 11.0f);  // a tenth of the way from 0 to 500 m
+  EXPECT_FLOAT_EQ(out[0][1], 19.0f);  // still the first bracket, 500 m lies above
+  // 900 m: the search passes 500, 100 and 400 m and ends at the top bracket,
+  // 400 to 1000 m, a sixth of the way down from 1000 m.
+  EXPECT_FLOAT_EQ(out[0][2], 50.0f - 10.0f / 6.0f);
+}
