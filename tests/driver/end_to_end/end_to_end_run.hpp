@@ -7,7 +7,8 @@
 // stored 10 m wind is exactly 34 kt. tevanor runs on it twice, each in its
 // own directory: once with every product on, once with the swath product
 // alone (no three-dimensional product, so the initial 10 m wind comes from
-// the stored one by the logarithmic law). Made once per test process.
+// the stored one by the logarithmic law). The file is made once per test
+// process, each run the first time a test asks for it.
 //
 // Header-only.
 #pragma once
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,13 +76,20 @@ class EndToEndRun {
   std::filesystem::path main_dir() const { return dir_ / "all"; }
   std::filesystem::path swath_dir() const { return dir_ / "swath"; }
   const ChildResult& generator() const { return generator_; }
-  const ChildResult& main() const { return main_; }
-  const ChildResult& swath_only() const { return swath_only_; }
+  const ChildResult& main() const {
+    if (!main_) main_ = run_in(main_dir(), all_products_arguments());
+    return *main_;
+  }
+  const ChildResult& swath_only() const {
+    if (!swath_only_) swath_only_ = run_in(swath_dir(), swath_only_arguments());
+    return *swath_only_;
+  }
 
   // The records of a data file of the run with every product on (or of
   // the swath-only run), decoded once.
   const std::vector<std::vector<float>>& records(const std::string& file,
                                                  bool swath_only = false) const {
+    (void)(swath_only ? this->swath_only() : main());
     const std::filesystem::path path = (swath_only ? swath_dir() : main_dir()) / file;
     auto found = decoded_.find(path.string());
     if (found == decoded_.end()) {
@@ -95,11 +104,10 @@ class EndToEndRun {
     history_ = dir_ / "history.nc";
     generator_ = run_program(environment("TEVANOR_TOOLS") + "/make_sample_history",
                              kHistoryOptions, dir_.path());
-    main_ = run_in(main_dir(), all_products_arguments());
-    swath_only_ = run_in(swath_dir(), swath_only_arguments());
   }
 
-  ChildResult run_in(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  ChildResult run_in(const std::filesystem::path& dir,
+                     const std::vector<std::string>& args) const {
     std::filesystem::create_directory(dir);
     std::filesystem::copy_file(dir_ / "storm_center", dir / "storm_center");
     return run_program(environment("TEVANOR_BIN"), args, dir);
@@ -107,7 +115,8 @@ class EndToEndRun {
 
   TempDir dir_;
   std::filesystem::path history_;
-  ChildResult generator_, main_, swath_only_;
+  ChildResult generator_;
+  mutable std::optional<ChildResult> main_, swath_only_;
   mutable std::map<std::string, std::vector<std::vector<float>>> decoded_;
 };
 

@@ -206,8 +206,9 @@ TEST_F(ProductValues, PressureAndHeightLevelRecordsInterpolateTheColumns) {
       for (int s = 0; s < 22; ++s) {
         const float expected = (m.*kStack[s].member)(p.i, p.j);
         const bool exact = !library_plane(kStack[s], frame);
-        check("press_lev.dat", first + s, n, expected, exact, where(frame, p.i, p.j, kStack[s].name));
-        check("height_lev.dat", first + s, n, expected, exact, where(frame, p.i, p.j, kStack[s].name));
+        const std::string what = where(frame, p.i, p.j, kStack[s].name);
+        check("press_lev.dat", first + s, n, expected, exact, what);
+        check("height_lev.dat", first + s, n, expected, exact, what);
       }
       for (int f = 0; f < 10; ++f) {
         for (int l : pressure_levels)
@@ -215,7 +216,8 @@ TEST_F(ProductValues, PressureAndHeightLevelRecordsInterpolateTheColumns) {
                 at_pressure(m.*pressure[f].member, m.pp, p.i, p.j, kPressureLevels[l - 1]),
                 !pressure[f].library, where(frame, p.i, p.j, pressure[f].name, l));
         for (int l : height_levels)
-          check("height_lev.dat", first + 22 + f * 39 + (l - 1), n, (hf.*height[f].height)(p.i, p.j, l),
+          check("height_lev.dat", first + 22 + f * 39 + (l - 1), n,
+                (hf.*height[f].height)(p.i, p.j, l),
                 !height[f].library, where(frame, p.i, p.j, height[f].name, l));
       }
     }
@@ -294,8 +296,9 @@ TEST_F(ProductValues, BasicAndSurfaceRecordsOnTheStandardGrid) {
       for (int s = 1; s <= 24; ++s) {
         const float expected = basic.plane(s, p.i, p.j);
         const bool exact = basic_plane_is_plain(s, frame);
-        check("basic_std.dat", frame * 224 + (s - 1), n, expected, exact, where(frame, p.i, p.j, planes[s]));
-        check("bas2d_std.dat", frame * 24 + (s - 1), n, expected, exact, where(frame, p.i, p.j, planes[s]));
+        const std::string what = where(frame, p.i, p.j, planes[s]);
+        check("basic_std.dat", frame * 224 + (s - 1), n, expected, exact, what);
+        check("bas2d_std.dat", frame * 24 + (s - 1), n, expected, exact, what);
       }
       for (int f = 1; f <= 10; ++f)
         for (int l : {1, 2, 4, 11, 17, 19, 20})

@@ -89,7 +89,8 @@ TEST(EndToEndStormRecords, PrecipitationIsFinishedOnlyWhenTheFrameSuppliesIt) {
                                  "--nprec", "0", "--storm-center", "storm_center"},
                                 dir.path());
   ASSERT_EQ(made.exit_status, 0) << describe(made);
-  const auto r = run_program(environment("TEVANOR_BIN"), tevanor_arguments("history.nc"), dir.path());
+  const auto r =
+      run_program(environment("TEVANOR_BIN"), tevanor_arguments("history.nc"), dir.path());
   EXPECT_EQ(r.exit_status, 0) << describe(r);
   EXPECT_EQ(r.out.find("ACPREC"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" Normal Termination  -- \n"), std::string::npos) << describe(r);
