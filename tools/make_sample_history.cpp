@@ -26,8 +26,10 @@ namespace {
 // The netCDF handles of one open history file.
 struct OpenHistory {
   HistoryFile file;
-  std::vector<int> fields;  // one per entry of kFieldSpecs
+  std::vector<int> fields;  // one per entry of kFieldSpecs; kOmitted when left out
 };
+
+constexpr int kOmitted = -1;
 
 void define_history(OpenHistory& h, const std::string& path, const SampleSettings& s,
                     const SampleGrid& grid) {
@@ -38,6 +40,10 @@ void define_history(OpenHistory& h, const std::string& path, const SampleSetting
   const int interfaces = h.file.dimension("z_interfaces", static_cast<std::size_t>(grid.kz));
   h.fields.clear();
   for (const FieldSpec& spec : kFieldSpecs) {
+    if (spec.name == s.omit_field) {
+      h.fields.push_back(kOmitted);
+      continue;
+    }
     std::vector<int> dims;
     switch (spec.shape) {
       case Shape::kSurface: dims = {x, y}; break;
@@ -73,6 +79,7 @@ void write_frame(OpenHistory& h, std::size_t record, const std::string& stamp,
   h.file.write_stamp(record, stamp);
   for (std::size_t f = 0; f < std::size(kFieldSpecs); ++f) {
     const FieldSpec& spec = kFieldSpecs[f];
+    if (h.fields[f] == kOmitted) continue;
     if (spec.integer) {
       const int value = state.nprec();
       h.file.write(h.fields[f], record, &value);
@@ -133,7 +140,7 @@ void run(const SampleSettings& s) {
   for (int frame = 1; frame <= s.frames; ++frame) {
     const double minutes = s.first_minutes + (frame - 1) * s.interval_minutes;
     const std::string stamp = *stamp_after(s.start_seconds, minutes);
-    state.begin_frame(minutes);
+    state.begin_frame(minutes, frame - 1);
     if (s.per_frame) {
       define_history(history, frame_file_name(s.output, frame), s, grid);
       write_frame(history, 0, stamp, s, state, buffers);

@@ -126,6 +126,8 @@ class SampleState {
     sea_.assign(plane, 1);
     sigma_.resize(static_cast<std::size_t>(grid_.kz) + 1);
     for (int k = 1; k <= grid_.kz; ++k) sigma_[k] = atmosphere::sigma(k, grid_.kz);
+    grid_.origin_i = s.nest_i;
+    grid_.origin_j = s.nest_j;
     build_static_fields();
   }
 
@@ -145,8 +147,16 @@ class SampleState {
     return 1;
   }
 
-  // Places the vortex for a frame and fills the per-frame arrays.
-  void begin_frame(double minutes) {
+  // Places the nest and the vortex for frame `frame` (0 first) and fills
+  // the per-frame arrays.
+  void begin_frame(double minutes, int frame) {
+    const int origin_i = settings_.nest_i + frame * settings_.nest_move_i;
+    const int origin_j = settings_.nest_j + frame * settings_.nest_move_j;
+    if (origin_i != grid_.origin_i || origin_j != grid_.origin_j) {
+      grid_.origin_i = origin_i;
+      grid_.origin_j = origin_j;
+      build_static_fields();
+    }
     minutes_ = minutes;
     centre_earth_ = vortex_.centre_at(minutes);
     centre_rotated_ =
@@ -193,8 +203,11 @@ class SampleState {
     return v;
   }
 
-  // Terrain height of a land patch in the north-west of the domain, 0 at sea.
+  // Terrain height of a land patch in the north-west of the first frame's
+  // domain, 0 at sea; it stays on its lattice points when the nest moves.
   double terrain(int i, int j) const {
+    i += grid_.origin_i - settings_.nest_i;
+    j += grid_.origin_j - settings_.nest_j;
     const double ci = 0.25 * grid_.nx, cj = 0.75 * grid_.ny;
     const double ai = std::max(0.15 * grid_.nx, 1.5), aj = std::max(0.12 * grid_.ny, 1.5);
     const double d2 = ((i - ci) / ai) * ((i - ci) / ai) + ((j - cj) / aj) * ((j - cj) / aj);
@@ -277,6 +290,20 @@ class SampleState {
   void fill_wind10(float* out, bool x_component) const {
     for (std::size_t n = 0; n < grid_.plane_size(); ++n) {
       out[n] = static_cast<float>(wind_component(n, 1.0, surface::kInflow10m, x_component));
+    }
+    if (settings_.wind_patch) fill_wind_patch(out, x_component, *settings_.wind_patch);
+  }
+
+  // The patch's wind at the wind points inside its box.
+  void fill_wind_patch(float* out, bool x_component, const SampleSettings::WindPatch& p) const {
+    for (int y = 1; y <= grid_.nye; ++y) {
+      const double rlat = grid_.rotated_lat(y);
+      if (rlat < p.rlat0 || rlat > p.rlat1) continue;
+      for (int x = 1; x <= grid_.nxe; ++x) {
+        const double rlon = grid_.rotated_lon(SampleGrid::wind_column(x, y));
+        if (rlon < p.rlon0 || rlon > p.rlon1) continue;
+        out[grid_.offset(x, y)] = x_component ? p.u : p.v;
+      }
     }
   }
 

@@ -2,9 +2,12 @@
 //
 // The A-grid has nx = 2 (IX - 1) - 1 columns and ny = JY - 1 rows with
 // spacings DX, DY in rotated degrees, centred on the rotated origin, which
-// lies at (CEN_LON, CEN_LAT) on the earth. A stored E-grid row holds every
-// other A-grid point: mass points sit at the odd columns of odd rows and the
-// even columns of even rows, wind points at the remaining ones.
+// lies at (CEN_LON, CEN_LAT) on the earth, or on a point of the rotated
+// lattice a whole number of spacings away from it (a nest placed off the
+// rotated grid's centre, which may move from frame to frame). A stored
+// E-grid row holds every other A-grid point: mass points sit at the odd
+// columns of odd rows and the even columns of even rows, wind points at
+// the remaining ones.
 #pragma once
 
 #include <cmath>
@@ -65,6 +68,8 @@ struct SampleGrid {
   int nx = 0, ny = 0;          // A-grid
   double dx = 0.0, dy = 0.0;   // A-grid spacing, rotated degrees
   double cen_lon = 0.0, cen_lat = 0.0;
+  // Lattice points between the rotated origin and the grid's middle point.
+  int origin_i = 0, origin_j = 0;
 
   SampleGrid(int ix_, int jy_, int kz_, float dx_, float dy_, float cen_lon_, float cen_lat_)
       : ix(ix_), jy(jy_), kz(kz_), nxe(ix_ - 1), nye(jy_ - 1), nz(kz_ - 1),
@@ -82,12 +87,13 @@ struct SampleGrid {
   static int wind_column(int x, int y) { return y % 2 == 1 ? 2 * x : 2 * x - 1; }
 
   // Rotated coordinates of A-grid column i and row j; the grid's middle
-  // point ((nx + 1) / 2, (ny + 1) / 2) is the rotated origin.
-  double rotated_lon(double i) const { return (i - (nx + 1) / 2) * dx; }
-  double rotated_lat(double j) const { return (j - (ny + 1) / 2) * dy; }
+  // point ((nx + 1) / 2, (ny + 1) / 2) lies (origin_i, origin_j) lattice
+  // points from the rotated origin.
+  double rotated_lon(double i) const { return (i + origin_i - (nx + 1) / 2) * dx; }
+  double rotated_lat(double j) const { return (j + origin_j - (ny + 1) / 2) * dy; }
   // The fractional A-grid position of rotated coordinates.
-  double column_of(double rlon) const { return rlon / dx + (nx + 1) / 2; }
-  double row_of(double rlat) const { return rlat / dy + (ny + 1) / 2; }
+  double column_of(double rlon) const { return rlon / dx + (nx + 1) / 2 - origin_i; }
+  double row_of(double rlat) const { return rlat / dy + (ny + 1) / 2 - origin_j; }
 
   LonLat earth_at(double i, double j) const {
     return rotated_to_earth(rotated_lon(i), rotated_lat(j), cen_lon, cen_lat);

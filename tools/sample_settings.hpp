@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
+#include "sample_grid.hpp"
 #include "sample_time.hpp"
 
 namespace tevanor::sample {
@@ -33,6 +35,11 @@ struct SampleSettings {
   float dt = 30.0f;  // model time step, s
   int nprec = 360;   // precipitation bucket, time steps (0: never emptied)
 
+  // The nest: lattice points from the rotated origin to the grid's middle
+  // point at the first frame, and its move per frame.
+  int nest_i = 0, nest_j = 0;
+  int nest_move_i = 0, nest_move_j = 0;
+
   // The vortex: centre at the first frame (defaults to the grid centre),
   // motion, intensity.
   std::optional<double> storm_lat, storm_lon;
@@ -42,7 +49,16 @@ struct SampleSettings {
   double rmw = 50.0;                     // km
   double env_pressure = 1010.0;          // hPa
 
+  // A box of rotated coordinates (degrees, fixed on the lattice) in which
+  // the stored 10 m wind is one given grid-relative wind.
+  struct WindPatch {
+    double rlon0 = 0.0, rlon1 = 0.0, rlat0 = 0.0, rlat1 = 0.0;
+    float u = 0.0f, v = 0.0f;
+  };
+  std::optional<WindPatch> wind_patch;
+
   std::string double_field;  // empty: every real field in single precision
+  std::string omit_field;    // empty: all 24 history fields are stored
   std::string storm_center;  // empty: no storm_center file
   bool print_centres = false;
 };
@@ -62,13 +78,19 @@ inline constexpr std::string_view kUsage =
     "  --cen-lat DEG, --cen-lon DEG  centre of the rotated grid (default 20 -70)\n"
     "  --dt S                   model time step (default 30)\n"
     "  --nprec N                precipitation bucket in time steps (default 360; 0 never empties)\n"
+    "  --nest-i N, --nest-j N   lattice points from the rotated origin to the grid's\n"
+    "                           middle point at the first frame (default 0 0)\n"
+    "  --nest-move-i N, --nest-move-j N  lattice points the nest moves per frame (default 0 0)\n"
     "  --storm-lat DEG, --storm-lon DEG  vortex centre at the first frame (default grid centre)\n"
     "  --storm-u MS, --storm-v MS  vortex motion towards east and north (default -4 1.5)\n"
     "  --pressure-deficit HPA   central pressure deficit (default 40)\n"
     "  --vmax MS                maximum vortex-relative 10 m wind (default 45)\n"
     "  --rmw KM                 radius of maximum wind (default 50)\n"
     "  --env-pressure HPA       environmental sea-level pressure (default 1010)\n"
+    "  --wind-patch RLON0,RLON1,RLAT0,RLAT1,U,V  store the grid-relative 10 m wind (U, V)\n"
+    "                           at the wind points of that box of rotated degrees\n"
     "  --double NAME            store the real field NAME in double precision\n"
+    "  --omit-field NAME        leave the history field NAME out of the file\n"
     "  --storm-center PATH      also write the initial storm_center file\n"
     "  --print-centres          print the vortex's true centre per frame:\n"
     "                           centre FRAME STAMP MINUTES LAT LON I J X Y PMIN_HPA\n"
@@ -101,6 +123,38 @@ inline constexpr std::string_view kHistoryFieldNames[] = {
     "U10", "V10", "MSLP", "ACPREC", "NPREC", "XTIME", "HLAT", "HLON", "Z0",  "SM",   "FIS", "SST",
     "QS",  "THS", "USTAR", "TWBS",  "QWBS",  "U",     "V",    "W",    "T",   "Q",    "PINT", "CWM"};
 
+inline bool is_history_field(std::string_view name) {
+  for (std::string_view known : kHistoryFieldNames) {
+    if (known == name) return true;
+  }
+  return false;
+}
+
+// The nest keeps its rows off the poles of the rotated grid and its
+// columns within half a turn of the rotated origin in every frame.
+inline bool has_nest(const SampleSettings& s) {
+  return s.nest_i != 0 || s.nest_j != 0 || s.nest_move_i != 0 || s.nest_move_j != 0;
+}
+
+inline std::string check_nest(const SampleSettings& s) {
+  if (!has_nest(s)) return {};
+  constexpr int kMaxShift = 100000;
+  for (int v : {s.nest_i, s.nest_j, s.nest_move_i, s.nest_move_j}) {
+    if (v < -kMaxShift || v > kMaxShift) return "the nest options must lie in -100000..100000";
+  }
+  const double last = s.frames > 0 ? s.frames - 1 : 0;
+  for (double frame : {0.0, last}) {
+    const double mid_i = s.nest_i + frame * s.nest_move_i;
+    const double mid_j = s.nest_j + frame * s.nest_move_j;
+    // Half the A-grid's extent in points: about IX - 1 columns and JY / 2 rows.
+    if ((std::fabs(mid_j) + s.jy / 2) * s.dy >= 89.0 ||
+        (std::fabs(mid_i) + s.ix - 1) * s.dx >= 180.0) {
+      return "the nest leaves the rotated grid (rows within 89 degrees, columns within 180)";
+    }
+  }
+  return {};
+}
+
 // Checks the ranges the file and the storm need; empty when all is well.
 inline std::string check_settings(SampleSettings& s) {
   constexpr int kMaxDimension = 5000;
@@ -122,15 +176,30 @@ inline std::string check_settings(SampleSettings& s) {
     return "--pressure-deficit, --vmax and --rmw must be positive";
   }
   if (!(s.env_pressure > s.pressure_deficit)) return "--env-pressure must exceed the deficit";
+  const std::string nest = check_nest(s);
+  if (!nest.empty()) return nest;
+  if (s.wind_patch && !(s.wind_patch->rlon0 < s.wind_patch->rlon1 &&
+                        s.wind_patch->rlat0 < s.wind_patch->rlat1)) {
+    return "--wind-patch needs RLON0 < RLON1 and RLAT0 < RLAT1";
+  }
+  if (has_nest(s) && !s.storm_lat && !s.storm_lon) {
+    // A nest off the rotated origin: the vortex starts at its middle point.
+    const LonLat middle = rotated_to_earth(s.nest_i * static_cast<double>(s.dx),
+                                           s.nest_j * static_cast<double>(s.dy), s.cen_lon,
+                                           s.cen_lat);
+    s.storm_lat = middle.lat;
+    s.storm_lon = middle.lon;
+  }
   if (!s.storm_lat) s.storm_lat = s.cen_lat;
   if (!s.storm_lon) s.storm_lon = s.cen_lon;
   if (!(std::fabs(*s.storm_lat) < 89.0)) return "--storm-lat must lie strictly between -89 and 89";
   if (!s.double_field.empty()) {
-    bool known = false;
-    for (std::string_view name : kHistoryFieldNames) known = known || name == s.double_field;
-    if (!known || s.double_field == "NPREC") {
+    if (!is_history_field(s.double_field) || s.double_field == "NPREC") {
       return "--double needs the name of a real history field: " + s.double_field;
     }
+  }
+  if (!s.omit_field.empty() && !is_history_field(s.omit_field)) {
+    return "--omit-field needs the name of a history field: " + s.omit_field;
   }
   const auto start = parse_stamp(s.start_date);
   if (!start) return "--start-date must be a stamp YYYY-MM-DD_HH:MM:SS: " + s.start_date;
@@ -140,6 +209,30 @@ inline std::string check_settings(SampleSettings& s) {
     return "the frames' time stamps leave years 1..9999";
   }
   return {};
+}
+
+// "RLON0,RLON1,RLAT0,RLAT1,U,V": six reals separated by commas.
+inline bool parse_wind_patch(const std::string& text,
+                             std::optional<SampleSettings::WindPatch>& patch) {
+  std::vector<double> values;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', at);
+    double value = 0.0;
+    const std::size_t length = comma == std::string::npos ? std::string::npos : comma - at;
+    if (!parse_real(text.substr(at, length), value)) return false;
+    values.push_back(value);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  constexpr double kFloatLimit = 1.0e30;  // keeps the narrowing to float defined
+  if (values.size() != 6 || std::fabs(values[4]) >= kFloatLimit ||
+      std::fabs(values[5]) >= kFloatLimit) {
+    return false;
+  }
+  patch = SampleSettings::WindPatch{values[0], values[1], values[2], values[3],
+                                    static_cast<float>(values[4]), static_cast<float>(values[5])};
+  return true;
 }
 
 inline ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
@@ -220,8 +313,20 @@ inline ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
       real_into(s.rmw);
     } else if (option == "--env-pressure") {
       real_into(s.env_pressure);
+    } else if (option == "--nest-i") {
+      ok = parse_integer(value, s.nest_i);
+    } else if (option == "--nest-j") {
+      ok = parse_integer(value, s.nest_j);
+    } else if (option == "--nest-move-i") {
+      ok = parse_integer(value, s.nest_move_i);
+    } else if (option == "--nest-move-j") {
+      ok = parse_integer(value, s.nest_move_j);
+    } else if (option == "--wind-patch") {
+      ok = parse_wind_patch(value, s.wind_patch);
     } else if (option == "--double") {
       s.double_field = value;
+    } else if (option == "--omit-field") {
+      s.omit_field = value;
     } else if (option == "--storm-center") {
       ok = !value.empty();
       s.storm_center = value;
