@@ -29,6 +29,10 @@ std::vector<LevelFieldSpec> pressure_fields(const PressureLevelFields& p) {
 
 }  // namespace
 
+std::int64_t pressure_level_frame_records(std::int32_t levels) {
+  return kSurfaceStackPlanes + static_cast<std::int64_t>(pressure_fields(PressureLevelFields{}).size()) * levels;
+}
+
 void write_pressure_level_product(const RunConfig& config, const GridSizes& sizes,
                                   const DomainAttributes& domain, const AGridFields& fields,
                                   const GridGeometry& geometry, PressureLevelFields& levels,

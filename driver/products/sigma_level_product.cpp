@@ -30,6 +30,10 @@ std::vector<LevelFieldSpec> sigma_fields(const AGridFields& f) {
 
 }  // namespace
 
+std::int64_t sigma_level_frame_records(std::int32_t levels) {
+  return kSurfaceStackPlanes + static_cast<std::int64_t>(sigma_fields(AGridFields{}).size()) * levels;
+}
+
 void write_sigma_level_product(const RunConfig& config, const GridSizes& sizes,
                                const DomainAttributes& domain, const AGridFields& fields,
                                const GridGeometry& geometry, LevelProductFiles files) {

@@ -6,6 +6,7 @@
 #include "float_mode.hpp"
 #include "qmx_error.hpp"
 #include "qmx_io.hpp"
+#include "settings_checks.hpp"
 
 namespace tevanor {
 
@@ -39,6 +40,7 @@ RunContext start_up(int argc, char** argv) {
   // at the zero values of the structs that hold it.
   RunConfig config;
   read_run_settings(command_line_arguments(argc, argv), config);
+  check_argument_settings(config);
   OutputFileSet output_files = open_output_files(config.switches);
   return RunContext{std::move(config), std::move(output_files), cpu_timer};
 }
