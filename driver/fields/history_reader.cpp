@@ -350,24 +350,33 @@ void check_stored_dimensions(std::int32_t handle, const HistoryFieldTable& table
   }
 }
 
-// The sizes from the three grid dimension attributes, in 64-bit
-// arithmetic; a grid the conversions cannot handle stops the run.
-void derive_grid_sizes(GridSizes& sizes) {
+// The E-grid sizes from the three grid dimension attributes, in 64-bit
+// arithmetic: at least 3 values per row, an odd number of rows, at least 5,
+// and one layer. The A-grid sizes follow once the attributes have been
+// compared with the stored fields.
+void derive_egrid_sizes(GridSizes& sizes) {
   const std::int64_t nxe = std::int64_t{sizes.ix} - 1, nye = std::int64_t{sizes.jy} - 1;
-  const std::int64_t nx = 2 * nxe - 1, nz = std::int64_t{sizes.kz} - 1;
-  if (nx > kLargestGridSide || nye > kLargestGridSide)
-    stop_with(std::string("tevanor: the history file's grid dimensions (") + kWestEast + " " +
-              std::to_string(sizes.ix) + ", " + kSouthNorth + " " + std::to_string(sizes.jy) +
-              ") give an A-grid side of more than " + std::to_string(kLargestGridSide) +
-              " points");
-  sizes.nxe = static_cast<std::int32_t>(nxe);
-  sizes.nye = static_cast<std::int32_t>(nye);
-  sizes.nx = static_cast<std::int32_t>(nx);
-  sizes.ny = static_cast<std::int32_t>(nye);
-  sizes.nz = static_cast<std::int32_t>(nz);
-  if (!e2a_shape_ok(sizes.nx, sizes.ny, sizes.nxe, sizes.nye) || sizes.nz < 1)
+  const std::int64_t nz = std::int64_t{sizes.kz} - 1;
+  if (nxe < 3 || nye < 5 || nye % 2 == 0 || nz < 1)
     stop_with("tevanor: the history file's grid dimensions do not describe an E-grid "
               "of at least 5 x 5 points with an odd number of rows");
+  sizes.nxe = static_cast<std::int32_t>(nxe);
+  sizes.nye = static_cast<std::int32_t>(nye);
+  sizes.nz = static_cast<std::int32_t>(nz);
+}
+
+void derive_agrid_sizes(GridSizes& sizes) {
+  const std::int64_t nx = 2 * std::int64_t{sizes.nxe} - 1;
+  const std::pair<const char*, std::int64_t> sides[] = {{kWestEast, nx},
+                                                        {kSouthNorth, sizes.nye}};
+  for (const auto& [attribute, side] : sides)
+    if (side > kLargestGridSide)
+      stop_with(std::string("tevanor: the history file's attribute \"") + attribute + "\" (" +
+                std::to_string(attribute == kWestEast ? sizes.ix : sizes.jy) +
+                ") gives an A-grid side of " + std::to_string(side) + " points, more than " +
+                std::to_string(kLargestGridSide));
+  sizes.nx = static_cast<std::int32_t>(nx);
+  sizes.ny = sizes.nye;
 }
 
 // ---- one frame -------------------------------------------------------------
@@ -464,8 +473,9 @@ void read_domain_attributes(std::int32_t handle, RunConfig& config, GridSizes& s
   domain.dx = read_spacing_attribute(handle, "DX");
   domain.dy = read_spacing_attribute(handle, "DY");
   domain.dt = read_spacing_attribute(handle, "DT");
-  derive_grid_sizes(sizes);
+  derive_egrid_sizes(sizes);
   check_stored_dimensions(handle, config.history_fields, sizes);
+  derive_agrid_sizes(sizes);
   derive_grid_flags(domain.dx, config);
 }
 
