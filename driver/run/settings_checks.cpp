@@ -180,7 +180,8 @@ ProductGrid check_level_products(const RunConfig& config, const GridSizes& sizes
     c.tdef_count = config.settings.tdef_count;
     c.variables = {VariableLine{"tt", levels, "air temperature (K)"}};
     check_descriptor_on_domain(c, stem + (standard ? "_std.ctl" : "_rot.ctl"),
-                               standard ? "its aspect_ratio" : "its grid");
+                               standard ? named(kAspectRatio, config.settings.aspect_ratio)
+                                        : std::string("the A-grid"));
   }
   return grid;
 }
@@ -261,7 +262,7 @@ ProductGrids check_domain_settings(const RunConfig& config, const GridSizes& siz
   if (on.do_cylinder) check_cylinder(config, domain, grids);
   if (on.do_cfad)
     check_descriptor_on_domain(cfad_descriptor(sizes.nz, config.settings.tdef_count),
-                               "cfads_demo.ctl", "its levels");
+                               "cfads_demo.ctl", "the history file's levels");
   return grids;
 }
 
