@@ -1,12 +1,19 @@
 #include "history_reader.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
+#include <set>
 
+#include "data_extent.hpp"
 #include "e2a_grid.hpp"
 #include "fixed_format.hpp"
 #include "free_format.hpp"
 #include "message_streams.hpp"
+#include "number_text.hpp"
 #include "physical_constants.hpp"
 #include "qmx_io.hpp"
 #include "qmx_status.hpp"
@@ -44,16 +51,38 @@ float read_real_attribute(std::int32_t handle, const char* name) {
   ext_ncd_get_dom_ti_real(handle, name, &value, 1, delivered, status);
   if (status != STATUS_OK || delivered < 1)
     stop_with(std::string("tevanor: the history file has no usable attribute \"") + name + "\"");
+  if (!std::isfinite(value))
+    stop_with(std::string("tevanor: the history file's attribute \"") + name +
+              "\" is not a finite number");
   return value;
 }
+
+// A spacing of the grid or of time must be a positive number.
+float read_spacing_attribute(std::int32_t handle, const char* name) {
+  const float value = read_real_attribute(handle, name);
+  if (!(value > 0.0f))
+    stop_with(std::string("tevanor: the history file's attribute \"") + name + "\" (" +
+              fixed_text(value, 5) + ") is not a positive spacing");
+  return value;
+}
+
+constexpr const char* kWestEast = "WEST-EAST_GRID_DIMENSION";
+constexpr const char* kSouthNorth = "SOUTH-NORTH_GRID_DIMENSION";
+constexpr const char* kBottomTop = "BOTTOM-TOP_GRID_DIMENSION";
+
+// The A-grid's sizes must leave room for the products' arithmetic: the
+// refined grid's 3 n - 2 points of a side fit a 32-bit integer.
+constexpr std::int64_t kLargestGridSide = (std::numeric_limits<std::int32_t>::max() + 2LL) / 3;
 
 // Stored lengths of one variable, 1 for an absent dimension.
 struct StoredShape {
   std::int32_t ndim = 0;
   std::array<std::int32_t, 4> end{1, 1, 1, 1};
-  std::size_t values() const {
-    return static_cast<std::size_t>(end[0]) * static_cast<std::size_t>(end[1]) *
-           static_cast<std::size_t>(end[2]);
+  // Each length is a positive 32-bit number, so the product fits 64 bits.
+  std::uint64_t values() const {
+    return static_cast<std::uint64_t>(std::max(end[0], 0)) *
+           static_cast<std::uint64_t>(std::max(end[1], 0)) *
+           static_cast<std::uint64_t>(std::max(end[2], 0));
   }
 };
 
@@ -88,7 +117,12 @@ void check_shape(const std::string& name, int field, const StoredShape& shape,
   const std::int32_t levels = expected_levels(field, sizes);
   bool ok;
   if (levels == 0) {
-    ok = shape.values() >= (field == kHLON ? 2u : 1u);
+    // Only the first values are used; more than a field of the grid holds
+    // is no shape of this file.
+    const std::uint64_t largest = static_cast<std::uint64_t>(sizes.nxe) *
+                                  static_cast<std::uint64_t>(sizes.nye) *
+                                  static_cast<std::uint64_t>(sizes.kz);
+    ok = shape.values() >= (field == kHLON ? 2u : 1u) && shape.values() <= largest;
   } else {
     ok = shape.end[0] == sizes.nxe && shape.end[1] == sizes.nye && shape.end[2] == levels;
   }
@@ -210,41 +244,238 @@ void read_variable(std::int32_t handle, const std::string& date_str, const std::
   if (status != STATUS_OK) report_read_error(shape);
 }
 
+// ---- the history file as a whole ----------------------------------------
+
+// A FIFO or a device would block the open or feed it no file: only a
+// regular file (or a path that does not exist, which the open refuses) is
+// handed to the access layer.
+bool exists_as_other_than_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// A classic file cut short after its header reads as zeros: refuse it.
+void check_history_extent(const std::string& path) {
+  DataExtent extent;
+  std::string reason;
+  if (!model_file_data_extent(path, extent, reason))
+    stop_with("tevanor: the history file \"" + path + "\" cannot be inquired: " + reason);
+  if (extent.short_file())
+    stop_with("tevanor: the history file \"" + path + "\" is cut short: it holds " +
+              std::to_string(extent.file) + " bytes, fewer than the " +
+              std::to_string(extent.values) + " bytes of values its header declares");
+}
+
+// Two frames with one stamp would both read the first one's fields. The
+// cursor is wound back to before the first frame afterwards.
+void check_distinct_stamps(std::int32_t handle) {
+  std::set<std::string> seen;
+  std::string stamp(kDateLength, ' ');
+  std::int32_t status = 0;
+  ext_ncd_get_next_time(handle, stamp, status);
+  while (status == STATUS_OK) {
+    if (!seen.insert(std::string(trim_right(stamp))).second)
+      stop_with("tevanor: the history file holds two frames with the time stamp \"" +
+                std::string(trim_right(stamp)) + "\"");
+    ext_ncd_get_next_time(handle, stamp, status);
+  }
+  do {
+    ext_ncd_get_previous_time(handle, stamp, status);
+  } while (status == STATUS_OK);
+}
+
+// The stored description of one variable; false when the access layer
+// refuses it.
+bool describe_variable(std::int32_t handle, const std::string& var_name, StoredShape& shape,
+                       std::string& memory_order, std::int32_t& field_type) {
+  std::array<std::int32_t, 4> start{1, 1, 1, 1};
+  std::string field_tag(4, ' ');
+  std::int32_t status = 0;
+  ext_ncd_get_var_info(handle, var_name, shape.ndim, memory_order, field_tag, start.data(),
+                       shape.end.data(), field_type, status);
+  return status == STATUS_OK;
+}
+
+bool readable_type(std::int32_t field_type) {
+  return field_type == TYPE_REAL || field_type == TYPE_DOUBLE || field_type == TYPE_INTEGER;
+}
+
+// The grid dimension attributes against the lengths one field is stored
+// with: the first that disagrees names its attribute and the value the
+// field asks for (a row of nxe values needs nxe + 1, nye rows nye + 1, nz
+// layers nz + 1, KZ interfaces KZ).
+void check_attributes_against(const std::string& name, int field, const StoredShape& shape,
+                              const GridSizes& sizes) {
+  const std::int32_t levels = expected_levels(field, sizes);
+  const std::int32_t ndim = levels == 1 ? 2 : 3;
+  if (levels == 0 || shape.ndim != ndim) return;  // the frame's shape check answers it
+  struct Axis {
+    const char* attribute;
+    std::int32_t value, expected;
+    const char* what;
+    int extra;  // what the attribute counts beyond the stored length
+  };
+  const Axis axes[] = {{kWestEast, sizes.ix, sizes.nxe, "values per row", 1},
+                       {kSouthNorth, sizes.jy, sizes.nye, "rows", 1},
+                       {kBottomTop, sizes.kz, levels, "levels", levels == sizes.kz ? 0 : 1}};
+  for (int a = 0; a < ndim; ++a) {
+    const Axis& axis = axes[a];
+    const std::int32_t stored = shape.end[static_cast<std::size_t>(a)];
+    if (stored == axis.expected) continue;
+    stop_with(std::string("tevanor: the history file's attribute \"") + axis.attribute + "\" (" +
+              std::to_string(axis.value) + ") disagrees with its fields: \"" +
+              std::string(trim_right(name)) + "\" is stored with " + std::to_string(stored) +
+              " " + axis.what + ", which needs " +
+              std::to_string(std::int64_t{stored} + axis.extra));
+  }
+}
+
+// Before anything is allocated, every active field the file stores is
+// compared with the grid dimension attributes. The variable cursor is
+// restarted by the first frame.
+void check_stored_dimensions(std::int32_t handle, const HistoryFieldTable& table,
+                             const GridSizes& sizes) {
+  std::string var_name(kVarNameLength, ' ');
+  std::int32_t status = 0;
+  ext_ncd_get_next_var(handle, var_name, status);
+  while (status == STATUS_OK) {
+    const int field = active_index(table, var_name);
+    StoredShape shape;
+    std::string memory_order(3, ' ');
+    std::int32_t field_type = 0;
+    if (field >= 0 && describe_variable(handle, var_name, shape, memory_order, field_type) &&
+        readable_type(field_type))
+      check_attributes_against(var_name, field, shape, sizes);
+    ext_ncd_get_next_var(handle, var_name, status);
+  }
+}
+
+// The E-grid sizes from the three grid dimension attributes, in 64-bit
+// arithmetic: at least 3 values per row, an odd number of rows, at least 5,
+// and one layer. The A-grid sizes follow once the attributes have been
+// compared with the stored fields.
+void derive_egrid_sizes(GridSizes& sizes) {
+  const std::int64_t nxe = std::int64_t{sizes.ix} - 1, nye = std::int64_t{sizes.jy} - 1;
+  const std::int64_t nz = std::int64_t{sizes.kz} - 1;
+  if (nxe < 3 || nye < 5 || nye % 2 == 0 || nz < 1)
+    stop_with("tevanor: the history file's grid dimensions do not describe an E-grid "
+              "of at least 5 x 5 points with an odd number of rows");
+  sizes.nxe = static_cast<std::int32_t>(nxe);
+  sizes.nye = static_cast<std::int32_t>(nye);
+  sizes.nz = static_cast<std::int32_t>(nz);
+}
+
+void derive_agrid_sizes(GridSizes& sizes) {
+  const std::int64_t nx = 2 * std::int64_t{sizes.nxe} - 1;
+  const std::pair<const char*, std::int64_t> sides[] = {{kWestEast, nx},
+                                                        {kSouthNorth, sizes.nye}};
+  for (const auto& [attribute, side] : sides)
+    if (side > kLargestGridSide)
+      stop_with(std::string("tevanor: the history file's attribute \"") + attribute + "\" (" +
+                std::to_string(attribute == kWestEast ? sizes.ix : sizes.jy) +
+                ") gives an A-grid side of " + std::to_string(side) + " points, more than " +
+                std::to_string(kLargestGridSide));
+  sizes.nx = static_cast<std::int32_t>(nx);
+  sizes.ny = sizes.nye;
+}
+
+// ---- one frame -------------------------------------------------------------
+
+// The fields the run cannot do without: the storm's always; the swath's
+// precipitation; with a three-dimensional product every field but NPREC
+// (a missing bucket makes the precipitation an accumulation).
+std::vector<int> needed_fields(const RunConfig& config) {
+  if (config.switches.any_3d_product) {
+    std::vector<int> all;
+    for (int n = 0; n < kHistoryFieldCount; ++n)
+      if (n != kNPREC) all.push_back(n);
+    return all;
+  }
+  std::vector<int> needed = {kU10, kV10, kMSLP, kXTIME, kHLAT, kHLON};
+  if (config.switches.do_swath) needed.push_back(kACPREC);
+  return needed;
+}
+
+// A field no frame has supplied so far would be used as the zeros it was
+// allocated with: the frame stops before anything is written.
+void check_needed_fields(const RunConfig& config, const SuppliedFields& ever) {
+  for (const int field : needed_fields(config))
+    if (!ever.has(field))
+      stop_with("tevanor: history field \"" +
+                std::string(trim_right(config.history_fields.names[static_cast<std::size_t>(field)])) +
+                "\" is needed by this run, and no frame has supplied it");
+}
+
+// The frame's scalars enter the grid, the storm fix and the forecast time.
+constexpr float kLargestMinutes = 2147483520.0f;  // largest float below 2^31
+
+void check_frame_scalars(const SuppliedFields& supplied, const FrameScalars& frame) {
+  struct Scalar {
+    int field;
+    const char* name;
+    float value;
+  };
+  const Scalar scalars[] = {{kXTIME, "XTIME", frame.xtime}, {kHLAT, "HLAT", frame.hlat1},
+                            {kHLON, "HLON", frame.hlon1}, {kHLON, "HLON", frame.hlon2}};
+  for (const Scalar& s : scalars)
+    if (supplied.has(s.field) && !std::isfinite(s.value))
+      stop_with(std::string("tevanor: history field \"") + s.name +
+                "\" holds a value that is not a finite number");
+  if (supplied.has(kXTIME) && std::fabs(frame.xtime) > kLargestMinutes)
+    stop_with("tevanor: history field \"XTIME\" (" + fixed_text(frame.xtime, 1) +
+              " minutes) is out of range");
+}
+
+// NPREC as stored: an integer, or a real holding a whole number.
+std::int32_t nprec_value(std::int32_t field_type, const FrameWork& work) {
+  if (field_type == TYPE_INTEGER) return work.integer_buffer[0];
+  const float v = work.real_buffer[0];
+  if (!(std::fabs(v) <= kLargestMinutes))
+    stop_with("tevanor: history field \"NPREC\" (" + fixed_text(v, 1) +
+              ") is not a number of time steps");
+  return static_cast<std::int32_t>(v);
+}
+
+void warn_skipped(const std::string& name, const char* reason) {
+  error_stream() << "tevanor: warning: history field \"" << trim_right(name)
+                 << "\" is skipped: " << reason << '\n';
+}
+
 }  // namespace
 
 std::int32_t open_history_file(const RunSettings& settings) {
   std::int32_t handle = 0, status = 0;
   const std::string path(trim_right(settings.history_file));
-  ext_ncd_open_for_read(path, 0, 0, "", handle, status);
+  const bool other_than_file = exists_as_other_than_file(path);
+  if (!other_than_file) ext_ncd_open_for_read(path, 0, 0, "", handle, status);
   print_record(FreeFormat());
   print_record(FreeFormat().text("Reading ").text(path));
+  if (other_than_file)
+    stop_with("tevanor: the history file \"" + path + "\" is not a regular file");
   if (status != STATUS_OK) {
     print_record(FreeFormat().text("Error opening").text(settings.history_file)
                      .text(" Status = ").integer(status));
     stop_run(kStopFailed);
   }
+  check_history_extent(path);
+  check_distinct_stamps(handle);
   print_record(FreeFormat());
   return handle;
 }
 
 void read_domain_attributes(std::int32_t handle, RunConfig& config, GridSizes& sizes,
                             DomainAttributes& domain) {
-  sizes.ix = read_integer_attribute(handle, "WEST-EAST_GRID_DIMENSION");
-  sizes.jy = read_integer_attribute(handle, "SOUTH-NORTH_GRID_DIMENSION");
-  sizes.kz = read_integer_attribute(handle, "BOTTOM-TOP_GRID_DIMENSION");
+  sizes.ix = read_integer_attribute(handle, kWestEast);
+  sizes.jy = read_integer_attribute(handle, kSouthNorth);
+  sizes.kz = read_integer_attribute(handle, kBottomTop);
   domain.cen_lat = read_real_attribute(handle, "CEN_LAT");
   domain.cen_lon = read_real_attribute(handle, "CEN_LON");
-  domain.dx = read_real_attribute(handle, "DX");
-  domain.dy = read_real_attribute(handle, "DY");
-  domain.dt = read_real_attribute(handle, "DT");
-  sizes.nxe = sizes.ix - 1;
-  sizes.nye = sizes.jy - 1;
-  sizes.nx = 2 * sizes.nxe - 1;
-  sizes.ny = sizes.jy - 1;
-  sizes.nz = sizes.kz - 1;
-  if (!e2a_shape_ok(sizes.nx, sizes.ny, sizes.nxe, sizes.nye) || sizes.nz < 1)
-    stop_with("tevanor: the history file's grid dimensions do not describe an E-grid "
-              "of at least 5 x 5 points with an odd number of rows");
+  domain.dx = read_spacing_attribute(handle, "DX");
+  domain.dy = read_spacing_attribute(handle, "DY");
+  domain.dt = read_spacing_attribute(handle, "DT");
+  derive_egrid_sizes(sizes);
+  check_stored_dimensions(handle, config.history_fields, sizes);
+  derive_agrid_sizes(sizes);
   derive_grid_flags(domain.dx, config);
 }
 
@@ -288,14 +519,20 @@ std::string field_info_line(const std::string& var_name, std::int32_t ndim,
 }
 
 void finish_precipitation(bool accumulate, float xtime, float bucket, Field2& prc) {
+  // A bucket of 0 minutes (NPREC 0, or no NPREC yet) gives no rate: the
+  // precipitation is then the accumulation.
   if (accumulate) {
     scale(prc, kMetresToMm);
     return;
   }
+  if (!(std::fabs(bucket) <= kLargestMinutes))
+    stop_with("tevanor: the precipitation bucket (NPREC * DT) of " + fixed_text(bucket, 1) +
+              " minutes is out of range");
   const std::int32_t bucket_minutes = nint(bucket);
-  if (bucket_minutes == 0)
-    stop_with("tevanor: the precipitation bucket (NPREC * DT) is 0 minutes: "
-              "no precipitation rate can be formed");
+  if (bucket_minutes == 0) {
+    scale(prc, kMetresToMm);
+    return;
+  }
   const std::int32_t r = nint(xtime) % bucket_minutes;
   const float hours = r == 0 ? bucket * kHoursPerMinute : static_cast<float>(r) * kHoursPerMinute;
   for (float& v : prc.span()) v = v * kMetresToMm / hours;
@@ -310,29 +547,32 @@ void read_history_frame(std::int32_t handle, const RunConfig& config, const Grid
   ext_ncd_get_next_var(handle, var_name, status);
   while (status == STATUS_OK) {
     StoredShape shape;
-    std::array<std::int32_t, 4> start{1, 1, 1, 1};
     std::string memory_order(3, ' ');
-    std::string field_tag(4, ' ');
-    std::int32_t field_type = 0, info_status = 0;
-    ext_ncd_get_var_info(handle, var_name, shape.ndim, memory_order, field_tag, start.data(),
-                         shape.end.data(), field_type, info_status);
+    std::int32_t field_type = 0;
+    const bool described = describe_variable(handle, var_name, shape, memory_order, field_type);
     const int field = active_index(config.history_fields, var_name);
-    const bool readable = field_type == TYPE_REAL || field_type == TYPE_DOUBLE ||
-                          field_type == TYPE_INTEGER;
-    // A variable the access layer could not describe is skipped.
-    if (info_status == STATUS_OK && readable && field >= 0) {
+    // A variable the access layer could not describe, or of a type the
+    // reader does not take, is skipped; an active one with a warning.
+    if (field >= 0 && !described) warn_skipped(var_name, "the access layer cannot describe it");
+    if (field >= 0 && described && !readable_type(field_type))
+      warn_skipped(var_name, "its type is not real, double precision or integer");
+    if (field >= 0 && described && readable_type(field_type)) {
+      // The shape decides the buffer's size, so it is checked first.
+      check_shape(var_name, field, shape, sizes);
       read_variable(handle, frame.date_str, var_name, field_type, shape, work);
       output_stream() << field_info_line(var_name, shape.ndim, shape.end.data(), memory_order,
                                          frame.date_str)
                       << '\n';
-      check_shape(var_name, field, shape, sizes);
       if (field == kNPREC && field_type != TYPE_INTEGER)
-        work.integer_buffer.assign(1, static_cast<std::int32_t>(work.real_buffer[0]));
+        work.integer_buffer.assign(1, nprec_value(field_type, work));
       convert_field(field, sizes, domain, frame, fields, work);
       work.supplied.by_index[static_cast<std::size_t>(field)] = true;
+      work.ever_supplied.by_index[static_cast<std::size_t>(field)] = true;
     }
     ext_ncd_get_next_var(handle, var_name, status);
   }
+  check_needed_fields(config, work.ever_supplied);
+  check_frame_scalars(work.supplied, frame);
   if (work.supplied.has(kACPREC))
     finish_precipitation(config.switches.accumulate_precip, frame.xtime, frame.bucket,
                          fields.prc);

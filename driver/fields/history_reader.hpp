@@ -36,16 +36,25 @@ struct FrameWork {
   std::vector<float> layer_buffer;
   std::vector<float> u10_egrid, v10_egrid;
   Field3 dp;
-  SuppliedFields supplied;
+  SuppliedFields supplied;       // by the current frame
+  SuppliedFields ever_supplied;  // by any frame of the run so far
 };
 
 // Opens the history file and prints its "Reading " lines; a file that
 // cannot be opened ends the run with the "Error opening" lines (exit 1).
+// A path that names something other than a regular file (a FIFO, a
+// directory), a classic file shorter than the values its header declares,
+// and a file with two frames of one time stamp end the run with a message
+// (exit 1).
 std::int32_t open_history_file(const RunSettings& settings);
 
-// Reads the eight domain attributes, derives the grid sizes and the grid
-// flags. A missing attribute or a grid the conversions cannot handle ends
-// the run with a message (exit 1).
+// Reads the eight domain attributes, derives the grid sizes (in 64-bit
+// arithmetic) and the grid flags. A missing attribute, a real attribute
+// that is not finite, a DX, DY or DT that is not positive, a grid the
+// conversions cannot handle, and a grid dimension attribute that
+// disagrees with the lengths an active field is stored with end the run
+// with a message naming the attribute (exit 1), before anything is
+// allocated from the sizes.
 void read_domain_attributes(std::int32_t handle, RunConfig& config, GridSizes& sizes,
                             DomainAttributes& domain);
 
@@ -61,13 +70,19 @@ std::string field_info_line(const std::string& var_name, std::int32_t ndim,
                             const std::string& date_str);
 
 // Reads the active history fields of the current frame onto the A-grid,
-// then finishes the precipitation and the 10 m wind.
+// then finishes the precipitation and the 10 m wind. A field's stored
+// shape is checked before its buffer is sized. An active field that is
+// skipped for its type gets a warning on the error stream. When a field
+// the run needs has not been supplied by this or an earlier frame, or
+// XTIME, HLAT or HLON is not finite, the frame stops with a message (exit
+// 1) before anything of it is written.
 void read_history_frame(std::int32_t handle, const RunConfig& config, const GridSizes& sizes,
                         const DomainAttributes& domain, FrameScalars& frame,
                         AGridFields& fields, FrameWork& work);
 
 // Precipitation after the variable loop: mm, or a rate in mm/hr since the
-// last bucket reset.
+// last bucket reset. A bucket that rounds to 0 minutes gives the
+// accumulation in mm; one beyond the 32-bit range stops the run (exit 1).
 void finish_precipitation(bool accumulate, float xtime, float bucket, Field2& prc);
 
 }  // namespace tevanor

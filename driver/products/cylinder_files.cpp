@@ -95,32 +95,39 @@ void check_shapes(const CylinderSample& c) {
 
 }  // namespace
 
-void write_cylinder_files(const RunConfig& config, const CylinderSample& cylinder,
-                          CylinderFiles files) {
-  check_shapes(cylinder);
-  const CylinderDimensions& d = cylinder.dims;
+CylinderDescriptors cylinder_descriptors(const RunConfig& config, const CylinderDimensions& d) {
   const float daz = kFullCircle / static_cast<float>(d.n_az);
   const float dkm = d.dr_m * kKmPerMetre;
   // With ring 0 alone the single ring takes the whole polar band.
   const float dpol = d.n_r > 0 ? kPolarBand / static_cast<float>(d.n_r) : kPolarBand;
 
-  DescriptorContent rectangular = base_content(config, kRectangularTitle);
-  rectangular.x = linear_axis(d.n_az + 1, kFirstBearing, daz, kF10_3, kF10_3);
-  rectangular.y = linear_axis(d.n_r + 1, 0.0f, dkm, kF10_3, kF10_3);
-  DescriptorContent polar = base_content(config, kPolarTitle);
-  polar.x = linear_axis(d.n_az + 1, kFirstBearing, daz, kF10_3, kF13_6);
-  polar.y = linear_axis(d.n_r + 1, kPolarFirst, dpol, kF10_3, kF13_6);
+  CylinderDescriptors c{base_content(config, kRectangularTitle), base_content(config, kPolarTitle)};
+  c.rectangular.x = linear_axis(d.n_az + 1, kFirstBearing, daz, kF10_3, kF10_3);
+  c.rectangular.y = linear_axis(d.n_r + 1, 0.0f, dkm, kF10_3, kF10_3);
+  c.polar.x = linear_axis(d.n_az + 1, kFirstBearing, daz, kF10_3, kF13_6);
+  c.polar.y = linear_axis(d.n_r + 1, kPolarFirst, dpol, kF10_3, kF13_6);
+  return c;
+}
 
-  check_descriptor(rectangular, files.rectangular.name());
-  check_descriptor(polar, files.polar.name());
-  check_step_shows(daz, kF10_3, "XDEF step", files.rectangular.name());
-  check_step_shows(dkm, kF10_3, "YDEF step", files.rectangular.name());
-  check_step_shows(daz, kF13_6, "XDEF step", files.polar.name());
-  check_step_shows(dpol, kF13_6, "YDEF step", files.polar.name());
+void check_cylinder_descriptors(const CylinderDescriptors& c, std::string_view rectangular_name,
+                                std::string_view polar_name) {
+  check_descriptor(c.rectangular, rectangular_name);
+  check_descriptor(c.polar, polar_name);
+  check_step_shows(c.rectangular.x.step, kF10_3, "XDEF step", rectangular_name);
+  check_step_shows(c.rectangular.y.step, kF10_3, "YDEF step", rectangular_name);
+  check_step_shows(c.polar.x.step, kF13_6, "XDEF step", polar_name);
+  check_step_shows(c.polar.y.step, kF13_6, "YDEF step", polar_name);
+}
+
+void write_cylinder_files(const RunConfig& config, const CylinderSample& cylinder,
+                          CylinderFiles files) {
+  check_shapes(cylinder);
+  const CylinderDescriptors descriptors = cylinder_descriptors(config, cylinder.dims);
+  check_cylinder_descriptors(descriptors, files.rectangular.name(), files.polar.name());
 
   write_records(cylinder, files.data);
-  write_descriptor(files.rectangular, rectangular);
-  write_descriptor(files.polar, polar);
+  write_descriptor(files.rectangular, descriptors.rectangular);
+  write_descriptor(files.polar, descriptors.polar);
   files.data.close();
   files.rectangular.close();
   files.polar.close();

@@ -11,6 +11,10 @@
 // each, 35 m first.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
+#include "descriptor.hpp"
 #include "output_file.hpp"
 #include "run_settings.hpp"
 #include "storm_cylinder.hpp"
@@ -23,6 +27,23 @@ struct CylinderFiles {
   OutputFile& rectangular;  // "height_cyl.ctl"
   OutputFile& polar;        // "height_cpr.ctl"
 };
+
+// Records of one frame of the data file.
+inline constexpr std::int64_t kCylinderFrameRecords =
+    kCylinderSurfacePlanes + std::int64_t{kCylinderLevelFields} * kHeightLevelCount;
+
+// The two descriptors of every frame for the cylinder's dimensions.
+struct CylinderDescriptors {
+  DescriptorContent rectangular;  // "height_cyl.ctl"
+  DescriptorContent polar;        // "height_cpr.ctl"
+};
+CylinderDescriptors cylinder_descriptors(const RunConfig& config, const CylinderDimensions& dims);
+
+// Ends the run with a diagnostic naming the descriptor (exit status 127)
+// when either would be broken: a count too wide, or a positive step that
+// would show as 0 in its number field.
+void check_cylinder_descriptors(const CylinderDescriptors& descriptors,
+                                std::string_view rectangular_name, std::string_view polar_name);
 
 // Appends the frame's records, rewrites both descriptors and closes the
 // three files. Both descriptors are built and checked first, so a frame

@@ -18,6 +18,10 @@ std::vector<LevelFieldSpec> height_fields(const HeightFields& h) {
 
 }  // namespace
 
+std::int64_t height_level_frame_records(std::int32_t levels) {
+  return kSurfaceStackPlanes + static_cast<std::int64_t>(height_fields(HeightFields{}).size()) * levels;
+}
+
 void write_height_level_product(const RunConfig& config, const GridSizes& sizes,
                                 const DomainAttributes& domain, const AGridFields& fields,
                                 const GridGeometry& geometry, const HeightFields& heights,

@@ -25,4 +25,8 @@ void write_height_level_product(const RunConfig& config, const GridSizes& sizes,
                                 const GridGeometry& geometry, const HeightFields& heights,
                                 LevelProductFiles files);
 
+// Records of one frame of the data file: the surface field stack and
+// `levels` planes of each level field (the 39 heights).
+std::int64_t height_level_frame_records(std::int32_t levels);
+
 }  // namespace tevanor

@@ -8,7 +8,17 @@ constexpr std::string_view kDataFile = "press_lev.dat";
 constexpr std::string_view kRotatedTitle = "Pressure-level data on rotated latlon grid";
 constexpr std::string_view kStandardTitle = "Pressure-level data on standard latlon grid";
 
+// The level fields on the pressure levels: all but the pressure itself.
+std::vector<LevelFieldSpec> pressure_fields(const PressureLevelFields& p) {
+  return level_field_specs(
+      {&p.uu, &p.vv, &p.ww, &p.tt, &p.td, &p.qt, &p.gh, nullptr, &p.qq, &p.cw, &p.rh});
+}
+
 }  // namespace
+
+std::int64_t pressure_level_frame_records(std::int32_t levels) {
+  return kSurfaceStackPlanes + static_cast<std::int64_t>(pressure_fields(PressureLevelFields{}).size()) * levels;
+}
 
 void write_pressure_level_product(const RunConfig& config, const GridSizes& sizes,
                                   const DomainAttributes& domain, const AGridFields& fields,
@@ -20,9 +30,7 @@ void write_pressure_level_product(const RunConfig& config, const GridSizes& size
   set_description(spec.rotated_stack, "v10", "10m rotated y-wind (m/s)");
   set_description(spec.standard_stack, "ps", "surface air   pressure (mb)");
   spec.z_axis = levels_axis(kPressureLevels);
-  spec.fields = level_field_specs({&levels.uu, &levels.vv, &levels.ww, &levels.tt, &levels.td,
-                                   &levels.qt, &levels.gh, nullptr, &levels.qq, &levels.cw,
-                                   &levels.rh});
+  spec.fields = pressure_fields(levels);
   spec.temperature = &levels.tt;
   write_level_product(spec, surface_stack_planes(fields, geometry), config, sizes, domain,
                       files);

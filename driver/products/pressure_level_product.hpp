@@ -21,4 +21,8 @@ void write_pressure_level_product(const RunConfig& config, const GridSizes& size
                                   const GridGeometry& geometry, PressureLevelFields& levels,
                                   LevelProductFiles files);
 
+// Records of one frame of the data file: the surface field stack and
+// `levels` planes of each level field (the 39 pressure levels).
+std::int64_t pressure_level_frame_records(std::int32_t levels);
+
 }  // namespace tevanor

@@ -22,4 +22,8 @@ void write_sigma_level_product(const RunConfig& config, const GridSizes& sizes,
                                const DomainAttributes& domain, const AGridFields& fields,
                                const GridGeometry& geometry, LevelProductFiles files);
 
+// Records of one frame of the data file: the surface field stack and
+// `levels` planes of each level field (nz levels).
+std::int64_t sigma_level_frame_records(std::int32_t levels);
+
 }  // namespace tevanor

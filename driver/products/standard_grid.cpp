@@ -1,11 +1,13 @@
 #include "standard_grid.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <string>
 
 #include "grid_axes.hpp"
+#include "message_streams.hpp"
 #include "stop.hpp"
 #include "undefined_value.hpp"
 
@@ -34,7 +36,43 @@ void check_source(const BasicSourceGrid& s) {
              points_text(s.nxs, s.nys) + " is incomplete");
 }
 
+// Corner coordinates the descriptors' F11.5 fields can hold, degrees.
+constexpr float kLargestCorner = 9999.0f;
+
+// The snapped origin about `centre`, when it can be formed and the grid's
+// corners stay finite and within the descriptors' fields.
+bool placement_about(float centre, float origin, float d, std::int32_t n, float& first) {
+  const float q = (centre - origin) / d;
+  if (!std::isfinite(q) || std::fabs(q) > kLargestRounded) return false;
+  first = snapped_grid_origin(n, d, centre, origin);
+  const float last = static_cast<float>(n - 1) * d + first;
+  return std::fabs(first) <= kLargestCorner && std::fabs(last) <= kLargestCorner;
+}
+
 }  // namespace
+
+void place_standard_grid(StandardGrid& grid, const DomainAttributes& domain, float lon0,
+                         float lat0) {
+  grid.std_lon.resize(grid.nxo, grid.nyo);
+  grid.std_lat.resize(grid.nxo, grid.nyo);
+  grid.std_rlon.resize(grid.nxo, grid.nyo);
+  grid.std_rlat.resize(grid.nxo, grid.nyo);
+  for (int j = 1; j <= grid.nyo; ++j) {
+    const float lat = static_cast<float>(j - 1) * grid.dyo + lat0;
+    for (int i = 1; i <= grid.nxo; ++i) {
+      grid.std_lon(i, j) = static_cast<float>(i - 1) * grid.dxo + lon0;
+      grid.std_lat(i, j) = lat;
+    }
+  }
+  convert_latlon(kEarthToRotated, grid.nxo, grid.nyo, grid.std_lon.span(), grid.std_lat.span(),
+                 grid.std_rlon.span(), grid.std_rlat.span(), domain.cen_lon, domain.cen_lat);
+}
+
+void place_standard_grid_on_origin(StandardGrid& grid, const DomainAttributes& domain) {
+  place_standard_grid(grid, domain,
+                      snapped_grid_origin(grid.nxo, grid.dxo, domain.cen_lon, domain.cen_lon),
+                      snapped_grid_origin(grid.nyo, grid.dyo, domain.cen_lat, domain.cen_lat));
+}
 
 void build_standard_grid(const RunConfig& config, const GridSizes& sizes,
                          const DomainAttributes& domain, const GridGeometry& geometry,
@@ -56,26 +94,18 @@ void build_standard_grid(const RunConfig& config, const GridSizes& sizes,
     ic = fix.storm_i;
     jc = fix.storm_j;
   }
-  if (ic < 1 || ic > geometry.xx.nx() || jc < 1 || jc > geometry.xx.ny())
-    fail_run("tevanor: " + std::string(kWhat) + ": centre point (" + std::to_string(ic) + ", " +
-             std::to_string(jc) + ") lies outside the A-grid of " +
-             points_text(geometry.xx.nx(), geometry.xx.ny()));
-  const float lon0 = snapped_grid_origin(grid.nxo, grid.dxo, geometry.xx(ic, jc), domain.cen_lon);
-  const float lat0 = snapped_grid_origin(grid.nyo, grid.dyo, geometry.yy(ic, jc), domain.cen_lat);
-
-  grid.std_lon.resize(grid.nxo, grid.nyo);
-  grid.std_lat.resize(grid.nxo, grid.nyo);
-  grid.std_rlon.resize(grid.nxo, grid.nyo);
-  grid.std_rlat.resize(grid.nxo, grid.nyo);
-  for (int j = 1; j <= grid.nyo; ++j) {
-    const float lat = static_cast<float>(j - 1) * grid.dyo + lat0;
-    for (int i = 1; i <= grid.nxo; ++i) {
-      grid.std_lon(i, j) = static_cast<float>(i - 1) * grid.dxo + lon0;
-      grid.std_lat(i, j) = lat;
-    }
+  float lon0 = 0.0f, lat0 = 0.0f;
+  grid.placed = ic >= 1 && ic <= geometry.xx.nx() && jc >= 1 && jc <= geometry.xx.ny() &&
+                placement_about(geometry.xx(ic, jc), domain.cen_lon, grid.dxo, grid.nxo, lon0) &&
+                placement_about(geometry.yy(ic, jc), domain.cen_lat, grid.dyo, grid.nyo, lat0);
+  if (grid.placed) {
+    place_standard_grid(grid, domain, lon0, lat0);
+    return;
   }
-  convert_latlon(kEarthToRotated, grid.nxo, grid.nyo, grid.std_lon.span(), grid.std_lat.span(),
-                 grid.std_rlon.span(), grid.std_rlat.span(), domain.cen_lon, domain.cen_lat);
+  error_stream() << "tevanor: warning: " << kWhat << ": no grid can be placed about point ("
+                 << ic << ", " << jc << ") in this frame: its records of the frame are the "
+                 << "undefined value, on the grid about CEN_LON, CEN_LAT\n";
+  place_standard_grid_on_origin(grid, domain);
 }
 
 void interpolate_to_standard_grid(const RunConfig& config, const BasicSourceGrid& source,
@@ -89,7 +119,7 @@ void interpolate_to_standard_grid(const RunConfig& config, const BasicSourceGrid
   // plane by plane, so that each source plane is read while it is in cache.
   const RotatedSourceGrid rotated{source.srlon, source.srlat, source.dxs, source.dys};
   out.targets.clear();
-  for (int j = 1; j <= grid.nyo; ++j) {
+  for (int j = 1; j <= (grid.placed ? grid.nyo : 0); ++j) {
     for (int i = 1; i <= grid.nxo; ++i) {
       const StencilPlace place =
           locate_stencil(grid.std_rlon(i, j), grid.std_rlat(i, j), rotated, margin);

@@ -31,16 +31,29 @@ inline constexpr std::int32_t kBasicRefinedMargin = 12;
 struct StandardGrid {
   std::int32_t nxo = 0, nyo = 0;
   float dxo = 0.0f, dyo = 0.0f;
+  // False for a frame whose grid could not be placed about its centre: it
+  // then lies about CEN_LON, CEN_LAT and holds only the undefined value.
+  bool placed = true;
   Field2 std_lon, std_lat, std_rlon, std_rlat;
 };
+
+// Fills the grid's four coordinate arrays for nxo x nyo points from the
+// first longitude and latitude lon0, lat0.
+void place_standard_grid(StandardGrid& grid, const DomainAttributes& domain, float lon0,
+                         float lat0);
+// The same about the rotated grid's origin (CEN_LON, CEN_LAT).
+void place_standard_grid_on_origin(StandardGrid& grid, const DomainAttributes& domain);
 
 // Builds the grid: width box_width_d1 for domain 1, else box_width;
 // spacing grid_spacing when it is above 0, else dxs (the source grid's x
 // spacing); nxo = odd grid size of width / spacing, nyo = odd grid size of
 // nxo * aspect_ratio; centred near the domain centre point, or near
 // (storm_i, storm_j) when center_on_storm is 1. A spacing or size the
-// settings make invalid, or a centre outside the A-grid, ends the run with
-// a diagnostic (exit status 127).
+// settings make invalid ends the run with a diagnostic (exit status 127);
+// the run's settings checks refuse those before the first frame. A frame
+// whose centre lies outside the A-grid, or about which the grid's corners
+// would leave the descriptors' fields, gets the grid about CEN_LON, CEN_LAT
+// with placed false and a warning on the error stream.
 void build_standard_grid(const RunConfig& config, const GridSizes& sizes,
                          const DomainAttributes& domain, const GridGeometry& geometry,
                          const StormFix& fix, float dxs, StandardGrid& grid);
@@ -64,7 +77,7 @@ struct StandardGridFields {
 };
 
 // Presets every point to the undefined value, locates every target point
-// once (margin 12 when coarse_domain is on, else 4) and interpolates the 24
+// of a placed grid once (margin 12 when coarse_domain is on, else 4) and interpolates the 24
 // planes and 200 level planes at the inside ones, then clamps: stack planes sm z0m z0t uf prc
 // cwh qqh qs ssq q10 and qq, cw not negative; rh at most 100 where defined;
 // td at most tt; td2 at most t02.

@@ -11,6 +11,7 @@
 #include "fixed_format.hpp"
 #include "grid_axes.hpp"
 #include "horizontal_interp.hpp"
+#include "message_streams.hpp"
 #include "plane_record.hpp"
 #include "stop.hpp"
 #include "undefined_value.hpp"
@@ -24,6 +25,8 @@ constexpr std::string_view kTitle = "Moving nest data on standard latlon grid";
 constexpr std::string_view kWhat = "swath product";
 
 constexpr float kLargest = std::numeric_limits<float>::max();
+// A box plane's byte count must fit the 32-bit count of a record.
+constexpr std::uint64_t kLargestBoxBytes = 0xFFFFFFFFu;
 
 // Margin of the A-grid's interpolation window.
 constexpr std::int32_t kSwathMargin = 1;
@@ -53,7 +56,8 @@ void size_swath_grid(const RunSettings& s, const DomainAttributes& domain, Swath
 
 // Step 2: the domain's earth extent. Minimum searches start at the largest
 // single-precision number, maximum searches at the most negative one.
-void find_domain_box(const GridSizes& sizes, const GridGeometry& g, SwathState& st) {
+// False when the extent is not finite.
+bool find_domain_box(const GridSizes& sizes, const GridGeometry& g, SwathState& st) {
   st.west = kLargest;
   st.east = -kLargest;
   st.south = kLargest;
@@ -66,12 +70,25 @@ void find_domain_box(const GridSizes& sizes, const GridGeometry& g, SwathState& 
     if (g.yy(i, 1) < st.south) st.south = g.yy(i, 1);
     if (g.yy(i, sizes.ny) > st.north) st.north = g.yy(i, sizes.ny);
   }
-  const bool finite = std::isfinite(st.west) && std::isfinite(st.east) &&
-                      std::isfinite(st.south) && std::isfinite(st.north) &&
-                      std::isfinite(st.east - st.west) && std::isfinite(st.north - st.south);
-  if (!finite)
-    fail_run("tevanor: " + std::string(kWhat) +
-             ": the domain's earth coordinates are not finite numbers");
+  return std::isfinite(st.west) && std::isfinite(st.east) && std::isfinite(st.south) &&
+         std::isfinite(st.north) && std::isfinite(st.east - st.west) &&
+         std::isfinite(st.north - st.south);
+}
+
+bool within_quotients(float q) { return std::isfinite(q) && std::fabs(q) <= kLargestRounded; }
+
+// Whether the box's sizes and its shifts on the swath lattice can be
+// formed: quotients that fit 32 bits and a plane that fits one record.
+bool box_fits(const DomainAttributes& domain, const SwathState& st) {
+  const float qx = (st.east - st.west) / domain.dx, qy = (st.north - st.south) / domain.dy;
+  if (!within_quotients(qx) || !within_quotients(qy)) return false;
+  const std::int64_t nx = odd_grid_size(qx), ny = odd_grid_size(qy);
+  if (nx < 1 || ny < 1 || 4u * static_cast<std::uint64_t>(nx * ny) > kLargestBoxBytes) return false;
+  const float cx = (st.east + st.west) * 0.5f, cy = (st.north + st.south) * 0.5f;
+  return within_quotients((cx - domain.cen_lon) / domain.dx) &&
+         within_quotients((cy - domain.cen_lat) / domain.dy) &&
+         within_quotients(static_cast<float>(nx) + (cx - domain.cen_lon) / domain.dx) &&
+         within_quotients(static_cast<float>(ny) + (cy - domain.cen_lat) / domain.dy);
 }
 
 // Step 3: the box grid on the swath lattice, in earth and rotated
@@ -128,15 +145,17 @@ void interpolate_box_points(const GridSizes& sizes, const DomainAttributes& doma
   }
 }
 
+}  // namespace
+
 DescriptorContent swath_descriptor(const RunConfig& config, const DomainAttributes& domain,
-                                   const SwathState& st) {
-  const float x0 = static_cast<float>(1 - st.nx_sw) * 0.5f * domain.dx + domain.cen_lon;
-  const float y0 = static_cast<float>(1 - st.ny_sw) * 0.5f * domain.dy + domain.cen_lat;
+                                   std::int32_t nx_sw, std::int32_t ny_sw) {
+  const float x0 = static_cast<float>(1 - nx_sw) * 0.5f * domain.dx + domain.cen_lon;
+  const float y0 = static_cast<float>(1 - ny_sw) * 0.5f * domain.dy + domain.cen_lat;
   DescriptorContent c;
   c.data_file = kDataFile;
   c.title = kTitle;
-  c.x = linear_axis(st.nx_sw, x0, domain.dx);
-  c.y = linear_axis(st.ny_sw, y0, domain.dy);
+  c.x = linear_axis(nx_sw, x0, domain.dx);
+  c.y = linear_axis(ny_sw, y0, domain.dy);
   c.z = index_axis(1);
   c.tdef_count = config.settings.tdef_count;
   c.variables = {
@@ -150,8 +169,6 @@ DescriptorContent swath_descriptor(const RunConfig& config, const DomainAttribut
   return c;
 }
 
-}  // namespace
-
 SwathProductFiles swath_product_files(OutputFileSet& set) {
   return {set.file(OutputFileId::SwathStdDat), set.file(OutputFileId::SwathStdCtl)};
 }
@@ -161,13 +178,19 @@ void write_swath_product(const RunConfig& config, const GridSizes& sizes,
                          GridGeometry& geometry, SwathState& state, SwathProductFiles files) {
   check_inputs(sizes, fields, geometry);
   size_swath_grid(config.settings, domain, state);
-  const DescriptorContent descriptor = swath_descriptor(config, domain, state);
+  const DescriptorContent descriptor = swath_descriptor(config, domain, state.nx_sw, state.ny_sw);
   check_descriptor(descriptor, files.descriptor.name());
-  find_domain_box(sizes, geometry, state);
-  place_box_grid(domain, state);
   fill_earth_relative_wind10(fields, geometry);
-  shift_box_grid(domain, state);
-  interpolate_box_points(sizes, domain, fields, geometry, state);
+  // A box that cannot be placed in this frame leaves its records undefined.
+  if (find_domain_box(sizes, geometry, state) && box_fits(domain, state)) {
+    place_box_grid(domain, state);
+    shift_box_grid(domain, state);
+    interpolate_box_points(sizes, domain, fields, geometry, state);
+  } else {
+    error_stream() << "tevanor: warning: " << kWhat << ": the domain's earth coordinates give "
+                   << "no box on the swath grid in this frame: its records of the frame are "
+                   << "the undefined value\n";
+  }
 
   for (const Field2* f : {&state.p0, &state.prc, &state.u10, &state.v10})
     append_plane_record(files.data, f->span(), state.nx_sw, state.ny_sw);

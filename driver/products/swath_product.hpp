@@ -22,6 +22,7 @@
 
 #include "agrid_fields.hpp"
 #include "array.hpp"
+#include "descriptor.hpp"
 #include "grid_geometry.hpp"
 #include "output_file.hpp"
 #include "output_file_set.hpp"
@@ -52,13 +53,20 @@ struct SwathProductFiles {
 };
 SwathProductFiles swath_product_files(OutputFileSet& set);
 
+// The descriptor of every frame, for a swath grid of nx_sw x ny_sw points.
+DescriptorContent swath_descriptor(const RunConfig& config, const DomainAttributes& domain,
+                                   std::int32_t nx_sw, std::int32_t ny_sw);
+
 // One frame of the product: fills geometry.u10e and v10e (the
 // earth-relative 10 m wind over the A-grid), appends the four records,
 // rewrites the descriptor, and closes the descriptor, then the data file.
 // Reads p0, prc, u10, v10 of the field set and rlon, rlat, xx, yy, cosa,
-// sina of the geometry. A spacing or size the settings make invalid, or a
-// domain without finite earth coordinates, ends the run with a diagnostic
-// (exit status 127) before anything is written.
+// sina of the geometry. A spacing or size the settings make invalid ends
+// the run with a diagnostic (exit status 127) before anything is written;
+// the run's settings checks refuse those before the first frame. A frame
+// whose earth coordinates give no box on the swath grid (not finite, or
+// too far apart) writes its four records as the undefined value, with a
+// warning on the error stream.
 void write_swath_product(const RunConfig& config, const GridSizes& sizes,
                          const DomainAttributes& domain, const AGridFields& fields,
                          GridGeometry& geometry, SwathState& state, SwathProductFiles files);

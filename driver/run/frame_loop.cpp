@@ -5,6 +5,7 @@
 #include "basic_product.hpp"
 #include "cfad_product.hpp"
 #include "cylinder_files.hpp"
+#include "data_file_checks.hpp"
 #include "fixed_format.hpp"
 #include "frame_journal.hpp"
 #include "grid_geometry.hpp"
@@ -16,6 +17,7 @@
 #include "pressure_level_product.hpp"
 #include "pressure_levels.hpp"
 #include "qmx_status.hpp"
+#include "settings_checks.hpp"
 #include "sigma_level_product.hpp"
 #include "standard_grid.hpp"
 #include "storm_centre.hpp"
@@ -191,6 +193,8 @@ void run_history_frames(RunContext& run) {
   RunState state;
   state.handle = open_history_file(run.config.settings);
   read_domain_attributes(state.handle, run.config, state.sizes, state.domain);
+  const ProductGrids grids = check_domain_settings(run.config, state.sizes, state.domain);
+  check_whole_frames(run.config, state.sizes, grids, run.output_files);
   allocate_agrid_field_set(state.sizes, run.config.switches.any_3d_product, state.fields,
                            state.work);
   initialise_uncomputed_members(run.config, state.fields);

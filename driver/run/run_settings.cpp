@@ -100,7 +100,39 @@ std::string unreadable_diagnostic(int position, const SettingSlot& slot, std::st
 
 bool on(std::int32_t setting) { return setting == 1; }
 
+// start_date is written in 10 and 11 columns and read back as YYYYMMDDHH.
+constexpr std::int32_t kFirstTenDigitNumber = 1'000'000'000;
+
+// The texts of the ATCF records are separated by commas.
+bool holds_separator(const std::string& text) {
+  return text.find_first_of(",'\"") != std::string::npos;
+}
+
+std::string refused(int position, const char* name, const std::string& value,
+                    const std::string& reason) {
+  return "tevanor: argument " + std::to_string(position) + " (" + name + ") \"" + value +
+         "\" " + reason;
+}
+
 }  // namespace
+
+std::string argument_value_fault(const std::vector<std::string>& arguments,
+                                 const RunSettings& settings) {
+  if (!arguments.empty() && arguments[0].size() > kHistoryFileLength)
+    return "tevanor: argument 1 (history_file) is " + std::to_string(arguments[0].size()) +
+           " characters long: a path of at most " + std::to_string(kHistoryFileLength) +
+           " characters is taken";
+  if (settings.start_date < kFirstTenDigitNumber)
+    return refused(16, "start_date", std::to_string(settings.start_date),
+                   "is not a date of ten digits (YYYYMMDDHH)");
+  if (holds_separator(settings.cyclone_number))
+    return refused(15, "cyclone_number", settings.cyclone_number,
+                   "holds a comma or a quote, which would split the ATCF records");
+  if (holds_separator(settings.technique))
+    return refused(25, "technique", settings.technique,
+                   "holds a comma or a quote, which would split the ATCF records");
+  return {};
+}
 
 bool parse_run_settings(const std::vector<std::string>& arguments, RunSettings& settings,
                         std::string& diagnostic) {
@@ -162,6 +194,8 @@ void derive_run_switches(RunConfig& config) {
 void read_run_settings(const std::vector<std::string>& arguments, RunConfig& config) {
   std::string diagnostic;
   if (!parse_run_settings(arguments, config.settings, diagnostic)) fail_run(diagnostic);
+  diagnostic = argument_value_fault(arguments, config.settings);
+  if (!diagnostic.empty()) fail_run(diagnostic);
   derive_run_switches(config);
 }
 

@@ -90,8 +90,17 @@ bool parse_run_settings(const std::vector<std::string>& arguments, RunSettings& 
 // becomes 0.8) and the history-field table with its active count.
 void derive_run_switches(RunConfig& config);
 
-// parse_run_settings, then derive_run_switches. An argument that cannot be
-// read ends the run with the diagnostic and exit status 127.
+// Why values that were read cannot be used, naming the argument; empty
+// when they can: a history path longer than 240 characters (it would be
+// cut and name another file), a start_date that is not ten digits, a
+// cyclone_number or technique holding a comma or a quote (they go into
+// the comma-separated ATCF records).
+std::string argument_value_fault(const std::vector<std::string>& arguments,
+                                 const RunSettings& settings);
+
+// parse_run_settings, argument_value_fault, then derive_run_switches. An
+// argument that cannot be read or used ends the run with the diagnostic and
+// exit status 127.
 void read_run_settings(const std::vector<std::string>& arguments, RunConfig& config);
 
 // The two flags that depend on the history file's x spacing "DX" (rotated

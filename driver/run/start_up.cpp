@@ -7,6 +7,7 @@
 #include "frame_journal.hpp"
 #include "qmx_error.hpp"
 #include "qmx_io.hpp"
+#include "settings_checks.hpp"
 
 namespace tevanor {
 
@@ -40,6 +41,7 @@ RunContext start_up(int argc, char** argv) {
   // at the zero values of the structs that hold it.
   RunConfig config;
   read_run_settings(command_line_arguments(argc, argv), config);
+  check_argument_settings(config);
   // A frame that a killed run left unfinished is undone before anything
   // else looks at the output files.
   recover_unfinished_frame();

@@ -23,9 +23,10 @@ struct RunContext {
 // The command-line arguments after the program name.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
-// Runs the start-up. An argument that cannot be read, or an output file
-// that cannot be opened, ends the run with a diagnostic and exit status 127
-// (no output file is opened before all arguments are read).
+// Runs the start-up. An argument that cannot be read or used, settings that
+// give a product no grid or descriptor (settings_checks.hpp), or an output
+// file that cannot be opened, ends the run with a diagnostic and exit
+// status 127 (no output file is opened before all arguments are checked).
 RunContext start_up(int argc, char** argv);
 
 }  // namespace tevanor

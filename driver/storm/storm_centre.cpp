@@ -323,11 +323,29 @@ void locate_storm_centre(const StormCenterRecord& previous, const GridSizes& siz
   fix.well_defined = well_inside_window(fix, sizes, domain);
 }
 
+void check_fix_finite(const StormFix& fix, float xtime) {
+  struct Value {
+    const char* what;
+    float value;
+  };
+  const Value values[] = {{"latitude", fix.storm_lat},
+                          {"longitude", fix.storm_lon},
+                          {"minimum pressure", fix.pmin},
+                          {"forecast minutes (XTIME)", xtime}};
+  for (const Value& v : values)
+    if (!std::isfinite(v.value))
+      stop_run(std::string("tevanor: the storm fix's ") + v.what +
+                   " is not a finite number: the frame is not written and \"" +
+                   std::string(kStormCenterFile) + "\" keeps the last good fix",
+               kStopFailed);
+}
+
 void search_storm_centre(const GridSizes& sizes, const DomainAttributes& domain,
                          const FrameScalars& frame, const AGridFields& fields,
                          const GridGeometry& geometry, StormFix& fix, const std::string& path) {
   const StormCenterRecord previous = read_storm_center(path);
   locate_storm_centre(previous, sizes, domain, frame, fields, geometry, fix);
+  check_fix_finite(fix, frame.xtime);
   write_storm_center(path, {fix.storm_lat, fix.storm_lon, frame.xtime});
 }
 

@@ -66,8 +66,14 @@ void locate_storm_centre(const StormCenterRecord& previous, const GridSizes& siz
                          const AGridFields& fields, const GridGeometry& geometry,
                          StormFix& fix);
 
-// One frame's step: read_storm_center, locate_storm_centre, then
-// write_storm_center with the new fix and the frame's XTIME.
+// Stops the run (exit status 1) when the fix's latitude, longitude or
+// minimum pressure, or the frame's XTIME, is not a finite number (a
+// sea-level pressure of NaN, for one): such a fix is never written.
+void check_fix_finite(const StormFix& fix, float xtime);
+
+// One frame's step: read_storm_center, locate_storm_centre, check_fix_finite,
+// then write_storm_center with the new fix and the frame's XTIME; the frame
+// has written nothing before this step.
 void search_storm_centre(const GridSizes& sizes, const DomainAttributes& domain,
                          const FrameScalars& frame, const AGridFields& fields,
                          const GridGeometry& geometry, StormFix& fix,

@@ -79,14 +79,16 @@ TEST(EndToEndStormRecords, SwathOnlyRunTakesTheStoredInitialWind) {
   EXPECT_EQ(read_file(run.swath_dir() / "atcf_track.txt"), kSwathOnlyAtcf);
 }
 
-// A history file without ACPREC (and with a bucket of 0 minutes): no
-// frame supplies a precipitation, so none is finished, and the rate that
-// a 0-minute bucket cannot give is never asked for.
+// A history file without ACPREC, whose bucket (NPREC 2000000000 steps of
+// 120 s) is too long for a rate: no frame supplies a precipitation, so none
+// is finished, and the rate that such a bucket cannot give is never asked
+// for (finishing it would stop the run).
 TEST(EndToEndStormRecords, PrecipitationIsFinishedOnlyWhenTheFrameSuppliesIt) {
   TempDir dir;
   const auto made = run_program(environment("TEVANOR_TOOLS") + "/make_sample_history",
                                 {"-o", "history.nc", "--frames", "2", "--omit-field", "ACPREC",
-                                 "--nprec", "0", "--storm-center", "storm_center"},
+                                 "--nprec", "2000000000", "--dt", "120", "--storm-center",
+                                 "storm_center"},
                                 dir.path());
   ASSERT_EQ(made.exit_status, 0) << describe(made);
   const auto r =

@@ -44,10 +44,18 @@ TEST(Precipitation, RateAtOneHourIsTheAccumulationInMm) {
   EXPECT_NEAR(prc(1, 1), 4.0f, 1e-5f);
 }
 
-TEST(PrecipitationDeathTest, ZeroBucketStopsWithAMessage) {
+TEST(Precipitation, BucketOfZeroMinutesGivesTheAccumulation) {
+  for (const float bucket : {0.0f, 0.2f, -0.4f}) {
+    Field2 prc(1, 1, 0.004f);
+    finish_precipitation(false, 60.0f, bucket, prc);  // nint(bucket) = 0
+    EXPECT_EQ(prc(1, 1), 0.004f * 1000.0f) << bucket;
+  }
+}
+
+TEST(PrecipitationDeathTest, BucketBeyondTheIntegersStopsWithAMessage) {
   Field2 prc(1, 1, 0.004f);
-  EXPECT_EXIT(finish_precipitation(false, 60.0f, 0.2f, prc), ::testing::ExitedWithCode(1),
-              "precipitation bucket");
+  EXPECT_EXIT(finish_precipitation(false, 60.0f, 3.0e9f, prc), ::testing::ExitedWithCode(1),
+              "the precipitation bucket \\(NPREC \\* DT\\) of 3000000000.0 minutes is out of range");
 }
 
 TEST(EndOfRun, ClosingLines) {

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sstream>
 
 #include "basic_frame_fixture.hpp"
+#include "message_streams.hpp"
 #include "run_program.hpp"
 
 using namespace tevanor;
@@ -92,13 +94,6 @@ TEST(BuildStandardGrid, SettingsThatBreakTheGridEndTheRun) {
        "a grid of 51 x -39 points is empty"},
       {"infinite width", [](RunSettings& s, StormFix&) { s.box_width_d1 = INFINITY; }, 0.04f,
        "is out of range"},
-      {"storm off the grid",
-       [](RunSettings& s, StormFix& fix) {
-         s.center_on_storm = 1;
-         fix.storm_i = 0;
-         fix.storm_j = 5;
-       },
-       0.04f, "centre point (0, 5) lies outside the A-grid"},
   };
   for (const auto& c : cases) {
     const auto result = test::run_in_child([&] {
@@ -171,6 +166,52 @@ struct InterpolationCase {
            rx < rlon(f.sizes.nx - 4, 1);
   }
 };
+
+// A centre known only in the frame that gives no grid: the frame's grid
+// lies about CEN_LON, CEN_LAT and all its values are undefined, so the
+// product still writes its records and every file keeps whole frames.
+TEST(BuildStandardGrid, AFrameWhoseGridCannotBePlacedIsUndefinedAboutTheOrigin) {
+  struct Case {
+    const char* what;
+    int storm_i;
+    float spacing;
+  } cases[] = {
+      {"storm off the grid", 0, 0.0f},
+      {"offset beyond the integers", 80, 1e-9f},  // 3.6 degrees east is 3.6e9 spacings
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    InterpolationCase t;
+    RunSettings& s = t.f.config.settings;
+    s.center_on_storm = 1;
+    s.box_width_d1 = c.spacing > 0.0f ? 9e-9f : 2.0f;
+    s.grid_spacing = c.spacing;
+    StormFix fix;
+    fix.storm_i = c.storm_i;
+    fix.storm_j = 10;
+    std::string warning;
+    {
+      std::ostringstream err;
+      set_message_streams(nullptr, &err);
+      build_standard_grid(t.f.config, t.f.sizes, t.f.domain, t.f.geometry, fix, 0.1f, t.grid);
+      set_message_streams(nullptr, nullptr);
+      warning = err.str();
+    }
+    EXPECT_FALSE(t.grid.placed);
+    EXPECT_NE(warning.find("tevanor: warning: basic product standard latlon grid: no grid can be "
+                           "placed about point (" + std::to_string(c.storm_i) + ", 10) in this frame"),
+              std::string::npos)
+        << warning;
+    const int mid_i = (t.grid.nxo + 1) / 2, mid_j = (t.grid.nyo + 1) / 2;
+    EXPECT_NEAR(t.grid.std_lon(mid_i, mid_j), -60.0f, 1e-4);
+    EXPECT_NEAR(t.grid.std_lat(mid_i, mid_j), 20.0f, 1e-4);
+    interpolate_to_standard_grid(t.f.config, t.source, t.grid, t.out);
+    EXPECT_TRUE(t.out.targets.empty());
+    for (float v : t.out.stack.span()) ASSERT_EQ(v, kUndef);
+    for (const Field3& level : t.out.levels)
+      for (float v : level.span()) ASSERT_EQ(v, kUndef);
+  }
+}
 
 TEST(InterpolateToStandardGrid, InsideTheWindowLinearFieldsAreReproduced) {
   InterpolationCase t;

@@ -6,9 +6,11 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <sstream>
 
 #include "basic_frame_fixture.hpp"
 #include "grads_reader.hpp"
+#include "message_streams.hpp"
 #include "nc_value.hpp"
 #include "product_checks.hpp"
 #include "run_program.hpp"
@@ -245,8 +247,6 @@ TEST(SwathProduct, SettingsThatBreakTheProductStopBeforeAnyRecord) {
        "swath grid: a grid of 61 x -59 points is empty"},
       {"tdef 0", [](SwathCase& c, int) { c.f.config.settings.tdef_count = 0; },
        "swath_std.ctl\": TDEF count 0 is outside"},
-      {"NaN coordinates", [](SwathCase& c, int) { c.f.geometry.xx.fill(std::numeric_limits<float>::quiet_NaN()); },
-       "the domain's earth coordinates are not finite numbers"},
   };
   for (const auto& c : cases) {
     test::TempDir dir;
@@ -264,6 +264,36 @@ TEST(SwathProduct, SettingsThatBreakTheProductStopBeforeAnyRecord) {
     EXPECT_NE(result.err.find(c.diagnostic), std::string::npos) << c.what << ": " << result.err;
     EXPECT_EQ(test::read_file(dir / "swath_std.dat"), data) << c.what;
     EXPECT_EQ(test::read_file(dir / "swath_std.ctl"), ctl) << c.what;
+  }
+}
+
+// Coordinates known only in the frame that give no box: the frame's four
+// records are written, all undefined, so the file keeps whole frames.
+TEST(SwathProduct, AFrameWithoutABoxWritesUndefinedRecords) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Adjust spoils[] = {
+      [nan](SwathCase& c, int frame) { if (frame == 1) c.f.geometry.xx.fill(nan); },
+      [](SwathCase& c, int frame) { if (frame == 1) c.f.geometry.xx(1, 1) = -3.0e38f; },
+  };
+  for (const Adjust& spoil : spoils) {
+    test::TempDir dir;
+    std::ostringstream err;
+    set_message_streams(nullptr, &err);
+    write_frames(dir, 2, spoil);
+    set_message_streams(nullptr, nullptr);
+    EXPECT_NE(err.str().find("tevanor: warning: swath product: the domain's earth coordinates "
+                             "give no box on the swath grid in this frame"),
+              std::string::npos)
+        << err.str();
+    const auto decoded = test::decode_records(dir / "swath_std.dat");
+    ASSERT_EQ(decoded.error, "");
+    ASSERT_EQ(decoded.records.size(), 8u);
+    int defined = 0;
+    for (int r = 0; r < 4; ++r)
+      for (float v : decoded.records[static_cast<std::size_t>(r)]) defined += v != kUndef;
+    EXPECT_GT(defined, 1000);  // the sound first frame
+    for (int r = 4; r < 8; ++r)
+      for (float v : decoded.records[static_cast<std::size_t>(r)]) ASSERT_EQ(v, kUndef);
   }
 }
 

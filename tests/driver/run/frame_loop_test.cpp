@@ -4,6 +4,7 @@
 
 #include "history_cdl.hpp"
 #include "run_program.hpp"
+#include "spoilt_history.hpp"
 #include "tevanor_args.hpp"
 
 using namespace tevanor::test;
@@ -116,16 +117,18 @@ TEST_F(FrameLoop, HistoryFileThatCannotBeOpened) {
 }
 
 TEST_F(FrameLoop, RefusedFieldReadStopsWithTheTwoErrorLines) {
-  // T is stored with three spatial dimensions but claims the order "XY":
-  // its information is given, the read of two dimensions is refused.
-  make({.frames = 1, .t_memory_order = "XY "});
-  auto args = tevanor_arguments(history);
-  set_argument(args, 27, "1");
-  const auto r = run(args);
+  // MSLP is stored with two spatial dimensions but claims the order "XYZ":
+  // its information gives the time as its third length (1, the shape of a
+  // surface field), the read of three dimensions is refused.
+  ASSERT_TRUE(SpoiltHistory({.frames = 1})
+                  .replace("MSLP:MemoryOrder = \"XY \"", "MSLP:MemoryOrder = \"XYZ\"")
+                  .write(history));
+  write_file(dir / "storm_center", kHistoryStormCenter);
+  const auto r = run(tevanor_arguments(history));
   EXPECT_EQ(r.exit_status, 1);
   const std::string tail =
       " Error in reading data:\n"
-      " ndim, end_index(1:3) =            2            4            7            1\n";
+      " ndim, end_index(1:3) =            3            4            7            1\n";
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
   EXPECT_EQ(r.err.substr(r.err.size() - 5), "STOP\n");

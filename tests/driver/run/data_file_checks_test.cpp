@@ -1,0 +1,21 @@
+#include "data_file_checks.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tevanor;
+
+TEST(DataFileFault, WholeFramesOfTheRunsRecords) {
+  // 4 records of 3 x 2 values: 4 * (24 + 8) = 128 bytes a frame.
+  const DataFrameLayout layout{OutputFileId::SwathStdDat, 4, 3, 2};
+  EXPECT_EQ(layout.record_bytes(), 32u);
+  EXPECT_EQ(layout.frame_bytes(), 128u);
+  EXPECT_EQ(data_file_fault(layout, 0, 0), "");
+  EXPECT_EQ(data_file_fault(layout, 256, 24), "");
+  EXPECT_EQ(data_file_fault(layout, 255, 24),
+            "it holds 255 bytes, not a whole number of this run's frames (4 records of 3 x 2 "
+            "values, 128 bytes)");
+  // Records of 4 x 1 values: the same frame length, another record length.
+  EXPECT_EQ(data_file_fault(layout, 128, 16),
+            "its first record holds 16 bytes of values, this run's records 24 (a frame: 4 "
+            "records of 3 x 2 values, 128 bytes)");
+}

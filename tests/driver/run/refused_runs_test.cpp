@@ -1,0 +1,350 @@
+// Runs that are refused before they write anything: settings that give a
+// product no grid or descriptor, data files that are not whole frames of
+// the run, history files and frames the run cannot use. Each runs tevanor
+// on a small history file made with ncgen, in a directory that holds the
+// outputs of one sound frame, and checks the exit status, the message and
+// that every file of the directory is as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "history_cdl.hpp"
+#include "run_program.hpp"
+#include "spoilt_history.hpp"
+#include "tevanor_args.hpp"
+
+using namespace tevanor::test;
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitDiagnostic = 127;
+
+// Positions of the command line.
+constexpr int kDoSigma = 2, kDoSwath = 5, kDoBasic = 6, kDoCylinder = 7;
+constexpr int kAccumulate = 28, kTdef = 29;
+
+// FNV-1a over a file's bytes.
+std::uint64_t checksum(const std::string& bytes) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// The directory's listing with each regular file's checksum (0 for any
+// other entry).
+std::map<std::string, std::uint64_t> snapshot(const TempDir& dir) {
+  std::map<std::string, std::uint64_t> files;
+  for (const std::string& name : directory_entries(dir.path()))
+    files[name] = std::filesystem::is_regular_file(dir / name) ? checksum(read_file(dir / name)) : 0;
+  return files;
+}
+
+struct RefusedRun : ::testing::Test {
+  TempDir dir;
+  std::string history = (dir / "history.nc").string();
+
+  ChildResult run(const std::vector<std::string>& args) {
+    return run_program(environment("TEVANOR_BIN"), args, dir.path());
+  }
+  // Every product on, as after a sound first frame.
+  std::vector<std::string> all_products() {
+    auto args = tevanor_arguments(history);
+    for (int p : {2, 3, 4, 5, 6, 7, 9}) set_argument(args, p, "1");
+    return args;
+  }
+  void make(const SpoiltHistory& h = SpoiltHistory({.frames = 1})) {
+    ASSERT_TRUE(h.write(history));
+    write_file(dir / "storm_center", kHistoryStormCenter);
+  }
+  // One sound frame of every product, from a history file of its own.
+  void sound_frame() {
+    ASSERT_TRUE(SpoiltHistory({.frames = 1}).write(dir / "sound.nc"));
+    write_file(dir / "storm_center", kHistoryStormCenter);
+    auto args = all_products();
+    args[0] = (dir / "sound.nc").string();
+    const auto r = run(args);
+    ASSERT_EQ(r.exit_status, 0) << describe(r);
+  }
+  void expect_refused(const std::vector<std::string>& args, int status, const std::string& text) {
+    const auto before = snapshot(dir);
+    const auto r = run(args);
+    EXPECT_EQ(r.exit_status, status) << describe(r);
+    EXPECT_NE(r.err.find(text), std::string::npos) << describe(r);
+    EXPECT_EQ(snapshot(dir), before);
+  }
+};
+
+// ---- settings -------------------------------------------------------------
+
+TEST_F(RefusedRun, SettingsThatBreakAProductAreRefusedAtStartUp) {
+  make();
+  sound_frame();
+  struct Case {
+    int product, position;
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {kDoSwath, kTdef, "0",
+       "tevanor: argument 29 (tdef_count) 0 is no number of times a descriptor can declare: it "
+       "must lie in 1..9999999\n"},
+      {kDoSigma, 19, "-1",
+       "tevanor: argument 19 (aspect_ratio) -1.00000 gives the latlon grids no rows: it must be "
+       "positive (0: 0.8)\n"},
+      {kDoCylinder, 24, "800",
+       "tevanor: argument 24 (cyl_dazimuth) 800.00000 gives the storm cylinder no azimuth: it "
+       "must be at most 720 degrees\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto args = all_products();
+    set_argument(args, c.position, c.value);
+    expect_refused(args, kExitDiagnostic, c.message);
+    // The product alone, in an empty directory: nothing is created.
+    TempDir empty;
+    auto alone = tevanor_arguments(history);
+    set_argument(alone, c.product, "1");
+    set_argument(alone, c.position, c.value);
+    const auto r = run_program(environment("TEVANOR_BIN"), alone, empty.path());
+    EXPECT_EQ(r.exit_status, kExitDiagnostic) << describe(r);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_TRUE(directory_entries(empty.path()).empty());
+  }
+}
+
+TEST_F(RefusedRun, SettingsThatBreakAProductOnThisDomainAreRefusedBeforeTheFirstFrame) {
+  make();
+  sound_frame();
+  // 20000 / 0.18 degrees gives a swath grid of 111111 x 88889 points.
+  auto args = all_products();
+  set_argument(args, kDoBasic, "0");  // its grid would be refused at start-up
+  set_argument(args, 18, "20000");
+  expect_refused(args, kExitDiagnostic,
+                 "tevanor: argument 18 (box_width_d1) 20000.00000 and argument 19 (aspect_ratio) "
+                 "0.80000 give the swath grid of 111111 x 88889 points, too large for one record");
+}
+
+// ---- data files -------------------------------------------------------------
+
+TEST_F(RefusedRun, DataFileThatIsNotWholeFramesOfThisRunIsRefused) {
+  make();
+  sound_frame();
+  write_file(dir / "cfads_demo.dat", read_file(dir / "cfads_demo.dat") + "x");
+  expect_refused(all_products(), kExitDiagnostic,
+                 "tevanor: data file \"cfads_demo.dat\" is damaged or was made with other "
+                 "settings: it holds 657 bytes, not a whole number of this run's frames (1 "
+                 "records of 81 x 2 values, 656 bytes)");
+}
+
+TEST_F(RefusedRun, DataFileMadeWithOtherSettingsIsRefused) {
+  make();
+  sound_frame();
+  // The first frame's swath grid had 111 x 89 points (20 degrees wide).
+  auto args = all_products();
+  set_argument(args, 18, "10");
+  expect_refused(args, kExitDiagnostic,
+                 "tevanor: data file \"swath_std.dat\" is damaged or was made with other "
+                 "settings: it holds 158096 bytes, not a whole number of this run's frames (4 "
+                 "records of 57 x 47 values, 42896 bytes)");
+}
+
+// ---- the history file ---------------------------------------------------------
+
+TEST_F(RefusedRun, HistoryFilesTheRunCannotUse) {
+  struct Case {
+    const char* what;
+    SpoiltHistory history;
+    const char* message;
+  } cases[] = {
+      {"rows", SpoiltHistory({.frames = 1}).attribute("SOUTH-NORTH_GRID_DIMENSION", "2000000000"),
+       "tevanor: the history file's attribute \"SOUTH-NORTH_GRID_DIMENSION\" (2000000000) "
+       "disagrees with its fields: \"U10\" is stored with 7 rows, which needs 8\n"},
+      {"columns", SpoiltHistory({.frames = 1}).attribute("WEST-EAST_GRID_DIMENSION", "2000000000"),
+       "tevanor: the history file's attribute \"WEST-EAST_GRID_DIMENSION\" (2000000000) "
+       "disagrees with its fields: \"U10\" is stored with 4 values per row, which needs 5\n"},
+      {"negative columns", SpoiltHistory({.frames = 1}).attribute("WEST-EAST_GRID_DIMENSION", "-7"),
+       "tevanor: the history file's grid dimensions do not describe an E-grid"},
+      {"levels", SpoiltHistory({.frames = 1}).attribute("BOTTOM-TOP_GRID_DIMENSION", "100000"),
+       "tevanor: the history file's attribute \"BOTTOM-TOP_GRID_DIMENSION\" (100000) disagrees "
+       "with its fields: \"U\" is stored with 2 levels, which needs 3\n"},
+      {"DX NaN", SpoiltHistory({.frames = 1}).attribute("DX", "NaNf"),
+       "tevanor: the history file's attribute \"DX\" is not a finite number\n"},
+      {"CEN_LAT NaN", SpoiltHistory({.frames = 1}).attribute("CEN_LAT", "NaNf"),
+       "tevanor: the history file's attribute \"CEN_LAT\" is not a finite number\n"},
+      {"DY 0", SpoiltHistory({.frames = 1}).attribute("DY", "0.f"),
+       "tevanor: the history file's attribute \"DY\" (0.00000) is not a positive spacing\n"},
+      {"two frames of one stamp",
+       SpoiltHistory({.frames = 3}).replace("\"2026-08-01_06:00:00\"", "\"2026-08-01_00:00:00\""),
+       "tevanor: the history file holds two frames with the time stamp \"2026-08-01_00:00:00\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    make(c.history);
+    sound_frame();
+    auto args = all_products();
+    expect_refused(args, kExitFailed, c.message);
+  }
+}
+
+TEST_F(RefusedRun, ClassicFileCutShortAfterItsHeaderIsRefused) {
+  make(SpoiltHistory({.frames = 2}));
+  sound_frame();
+  const std::string whole = read_file(history);
+  write_file(history, whole.substr(0, 3000));
+  expect_refused(all_products(), kExitFailed,
+                 "tevanor: the history file \"" + history + "\" is cut short: it holds 3000 bytes");
+}
+
+TEST_F(RefusedRun, HistoryPathThatIsNotARegularFileIsRefused) {
+  make();
+  sound_frame();
+  const std::string fifo = (dir / "fifo.nc").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto args = all_products();
+  args[0] = fifo;
+  expect_refused(args, kExitFailed,
+                 "tevanor: the history file \"" + fifo + "\" is not a regular file\n");
+  args[0] = dir.path().string();
+  expect_refused(args, kExitFailed, "is not a regular file\n");
+}
+
+// ---- frames -----------------------------------------------------------------------
+
+TEST_F(RefusedRun, FrameThatCannotBeUsedStopsBeforeItWrites) {
+  struct Case {
+    const char* what;
+    SpoiltHistory history;
+    const char* message;
+  } cases[] = {
+      {"sea-level pressure NaN", SpoiltHistory({.frames = 1}).values("MSLP", "NaNf"),
+       "tevanor: the storm fix's minimum pressure is not a finite number: the frame is not "
+       "written and \"storm_center\" keeps the last good fix\n"},
+      {"XTIME NaN", SpoiltHistory({.frames = 1}).values("XTIME", "NaNf"),
+       "tevanor: history field \"XTIME\" holds a value that is not a finite number\n"},
+      {"HLON infinite", SpoiltHistory({.frames = 1}).values("HLON", "Infinityf"),
+       "tevanor: history field \"HLON\" holds a value that is not a finite number\n"},
+      {"MSLP missing", SpoiltHistory({.frames = 1}).without("MSLP"),
+       "tevanor: history field \"MSLP\" is needed by this run, and no frame has supplied it\n"},
+      {"CWM missing", SpoiltHistory({.frames = 1}).without("CWM"),
+       "tevanor: history field \"CWM\" is needed by this run, and no frame has supplied it\n"},
+      {"NPREC a real NaN",
+       SpoiltHistory({.frames = 1})
+           .replace("int NPREC(Time) ;\n    NPREC:FieldType = 106", "float NPREC(Time) ;\n    NPREC:FieldType = 104")
+           .values("NPREC", "NaNf"),
+       "tevanor: history field \"NPREC\" (nan) is not a number of time steps\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    make(c.history);
+    sound_frame();
+    auto args = all_products();
+    set_argument(args, kAccumulate, "0");  // a precipitation rate, which needs the bucket
+    expect_refused(args, kExitFailed, c.message);
+  }
+}
+
+TEST_F(RefusedRun, FieldSkippedForItsTypeIsNamed) {
+  // U10's FieldType says double while it is stored as float: the access
+  // layer refuses to describe it; the storm needs it.
+  make(SpoiltHistory({.frames = 1, .bad_field_type = true}));
+  sound_frame();
+  const auto before = snapshot(dir);
+  const auto r = run(all_products());
+  EXPECT_EQ(r.exit_status, kExitFailed) << describe(r);
+  EXPECT_NE(r.err.find("tevanor: warning: history field \"U10\" is skipped: the access layer "
+                       "cannot describe it\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("tevanor: history field \"U10\" is needed by this run"), std::string::npos);
+  EXPECT_EQ(snapshot(dir), before);
+}
+
+TEST_F(RefusedRun, FieldWithMoreValuesThanTheGridIsRefusedBeforeItsBufferIsSized) {
+  // A netCDF-4 file of a few kilobytes whose HLAT has 300000 levels.
+  SpoiltHistory h({.frames = 1});
+  h.replace("  bottom_top_stag = 3 ;\n", "  bottom_top_stag = 3 ;\n  huge = 300000 ;\n")
+      .replace("float HLAT(Time, south_north, west_east) ;\n    HLAT:FieldType = 104 ;\n"
+               "    HLAT:MemoryOrder = \"XY \"",
+               "float HLAT(Time, huge, south_north, west_east) ;\n    HLAT:FieldType = 104 ;\n"
+               "    HLAT:MemoryOrder = \"XYZ\"");
+  const std::string cdl = h.cdl();
+  const std::size_t data = cdl.find("\n HLAT = ");
+  SpoiltHistory trimmed = h;
+  trimmed.replace(cdl.substr(data + 1, cdl.find(" ;\n", data) + 3 - data - 1), "");
+  ASSERT_TRUE(trimmed.write(history, "netCDF-4"));
+  write_file(dir / "storm_center", kHistoryStormCenter);
+  sound_frame();
+  expect_refused(all_products(), kExitFailed,
+                 "tevanor: history field \"HLAT\" is not stored with the grid's shape\n");
+}
+
+// ---- arguments ---------------------------------------------------------------------
+
+TEST_F(RefusedRun, ArgumentsThatCannotBeUsedAreRefusedAtStartUp) {
+  make();
+  sound_frame();
+  struct Case {
+    int position;
+    std::string value;
+    std::string message;
+  } cases[] = {
+      {1, std::string(241, 'h'),
+       "tevanor: argument 1 (history_file) is 241 characters long: a path of at most 240 "
+       "characters is taken\n"},
+      {25, "'T,EA'",
+       "tevanor: argument 25 (technique) \"T,EA\" holds a comma or a quote, which would split "
+       "the ATCF records\n"},
+      {25, "TE\"A",
+       "tevanor: argument 25 (technique) \"TE\"A\" holds a comma or a quote, which would split "
+       "the ATCF records\n"},
+      {16, "-2026080100",
+       "tevanor: argument 16 (start_date) \"-2026080100\" is not a date of ten digits "
+       "(YYYYMMDDHH)\n"},
+      {16, "202608010",
+       "tevanor: argument 16 (start_date) \"202608010\" is not a date of ten digits "
+       "(YYYYMMDDHH)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto args = all_products();
+    set_argument(args, c.position, c.value);
+    const auto before = snapshot(dir);
+    const auto r = run(args);
+    EXPECT_EQ(r.exit_status, kExitDiagnostic) << describe(r);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+// ---- runs that go on -----------------------------------------------------------------
+
+TEST_F(RefusedRun, BucketOfZeroMinutesGivesTheAccumulation) {
+  make(SpoiltHistory({.frames = 1}).values("NPREC", "0"));
+  auto args = tevanor_arguments(history);
+  set_argument(args, kDoSwath, "1");
+  set_argument(args, kAccumulate, "0");
+  const auto r = run(args);
+  EXPECT_EQ(r.exit_status, 0) << describe(r);
+  EXPECT_NE(read_file(dir / "fcst_track.txt"), "");
+}
+
+TEST_F(RefusedRun, RerunAfterARefusalAppendsOneFrame) {
+  make();
+  sound_frame();
+  const std::string track = read_file(dir / "fcst_track.txt");
+  auto bad = all_products();
+  set_argument(bad, kTdef, "0");
+  EXPECT_EQ(run(bad).exit_status, kExitDiagnostic);
+  const auto r = run(all_products());
+  ASSERT_EQ(r.exit_status, 0) << describe(r);
+  const std::string after = read_file(dir / "fcst_track.txt");
+  EXPECT_EQ(after.substr(0, track.size()), track);
+  EXPECT_EQ(after.size(), 2 * track.size());
+}
+
+}  // namespace
