@@ -133,4 +133,24 @@ void OutputFile::close() {
   if (::close(fd) != 0) fail("close");
 }
 
+FileRead read_whole_file(const std::string& path, std::string& content) {
+  content.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {errno, true};
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return {err, false};
+    }
+    content.append(block, static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) return {errno, false};
+  return {};
+}
+
 }  // namespace tevanor

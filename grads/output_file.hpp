@@ -33,6 +33,14 @@ bool appends(FileKind kind);
 // replaces the file `name`.
 std::string replacement_name(std::string_view name);
 
+// Reads the whole file `path` into `content`. `error` is 0, or the errno of
+// the failure, which `at_open` tells happened when the file was opened.
+struct FileRead {
+  int error = 0;
+  bool at_open = false;
+};
+FileRead read_whole_file(const std::string& path, std::string& content);
+
 class OutputFile {
  public:
   OutputFile(std::string name, FileKind kind);

@@ -44,23 +44,8 @@ std::string system_reason(int err) { return std::strerror(err); }
 
 // --- Small POSIX helpers: each returns 0 or the errno of the failure. ---
 
-int read_whole_file(const std::string& path, std::string& content) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  content.clear();
-  char block[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return err;
-    }
-    content.append(block, static_cast<std::size_t>(n));
-  }
-  return ::close(fd) == 0 ? 0 : errno;
+int read_file(const std::string& path, std::string& content) {
+  return read_whole_file(path, content).error;
 }
 
 int write_all(int fd, std::string_view bytes) {
@@ -122,7 +107,7 @@ RecordedFile record_file(const JournalFile& file) {
       err = errno;
     }
   } else {
-    err = read_whole_file(file.name, recorded.content);
+    err = read_file(file.name, recorded.content);
     if (err == 0) recorded.state = RecordedFile::State::Content;
   }
   if (err == ENOENT) {
@@ -256,7 +241,7 @@ std::string restore_content(const RecordedFile& file, bool& changed) {
     return {};
   }
   std::string present;
-  err = read_whole_file(file.name, present);
+  err = read_file(file.name, present);
   if (err == 0 && present == file.content) return {};
   if (err != 0 && err != ENOENT)
     return "cannot read file " + quoted(file.name) + ": " + system_reason(err);
@@ -378,7 +363,7 @@ void recover_unfinished_frame() {
   const std::string path = journal_path();
   const std::string journal = quoted(kFrameJournalFile);
   std::string text;
-  const int err = read_whole_file(path, text);
+  const int err = read_file(path, text);
   if (err == ENOENT) return;
   if (err != 0) fail_run("tevanor: cannot read file " + journal + ": " + system_reason(err));
   FrameRecord record;

@@ -1,8 +1,5 @@
 #include "storm_centre.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -252,22 +249,11 @@ bool well_inside_window(const StormFix& fix, const GridSizes& sizes,
 }  // namespace
 
 StormCenterRecord read_storm_center(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail_storm_center(path, std::string("cannot open: ") + std::strerror(errno));
   std::string text;
-  char block[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      fail_storm_center(path, std::string("cannot read: ") + std::strerror(err));
-    }
-    text.append(block, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const FileRead read = read_whole_file(path, text);
+  if (read.error != 0)
+    fail_storm_center(path, std::string(read.at_open ? "cannot open: " : "cannot read: ") +
+                                std::strerror(read.error));
 
   StormCenterRecord record;
   FreeInputReader reader(text);
