@@ -7,7 +7,12 @@
 #   storm records only  reading the 10 fields of that run (bench_read_fields)
 # Whole-process wall times, medians of RUNS runs (default 5), tevanor's
 # user and system times, peak memory (maximum resident set). Nothing is
-# fsynced on either side. Not part of the test run.
+# fsynced on either side. Before every timed run of either side the same
+# 3 GiB of memory are taken, touched and given back (bench_read_fields
+# --warm): on a virtual machine, memory left unused for a few seconds goes
+# back to the host and is several times slower to take again, which would
+# otherwise charge whichever side ran after a pause. Not part of the test
+# run.
 #
 #   bash bench/run_bench.sh [RUNS]
 set -euo pipefail
@@ -43,6 +48,9 @@ measure() {
   rm -f "$stats"
 }
 
+warm_mb=3072
+warm() { "$floor_tool" --warm "$warm_mb"; }
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # row LABEL FLOOR_FIELDS ARGS...: RUNS alternating runs of tevanor and its
@@ -57,15 +65,18 @@ row() {
     mkdir "$run"
     cp "$work/storm_center" "$run/"
     sync
+    warm
     measure "$run" "$tevanor" "$work/history.nc" "$@" >>"$samples.t"
     if [ "$fields" = --all ]; then
       bytes=$(find "$run" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
       rm -rf "$run"
       mkdir "$run"
       sync
+      warm
       measure "$run" "$floor_tool" "$work/history.nc" --all --write "$bytes" floor.bin >>"$samples.f"
     else
       sync
+      warm
       measure "$run" "$floor_tool" "$work/history.nc" >>"$samples.f"
     fi
   done

@@ -13,6 +13,9 @@ namespace tevanor {
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 20;
+// Writes from this size on go to the file at once (after what is buffered)
+// rather than through the buffer.
+constexpr std::size_t kDirectWriteSize = kFlushSize / 2;
 
 bool appends(FileKind kind) {
   return kind == FileKind::AppendedText || kind == FileKind::AppendedRecords;
@@ -72,6 +75,11 @@ void OutputFile::write(std::string_view bytes) {
     if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) fail("rewrite");
     replaced_ = true;
   }
+  if (bytes.size() >= kDirectWriteSize) {
+    flush();
+    write_through(bytes);
+    return;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushSize) flush();
 }
@@ -81,16 +89,20 @@ void OutputFile::write_line(std::string_view line) {
   write("\n");
 }
 
-void OutputFile::flush() {
+void OutputFile::write_through(std::string_view bytes) {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail("write");
     }
     done += static_cast<std::size_t>(n);
   }
+}
+
+void OutputFile::flush() {
+  write_through(buffer_);
   buffer_.clear();
 }
 

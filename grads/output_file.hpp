@@ -43,6 +43,7 @@ class OutputFile {
 
  private:
   void flush();
+  void write_through(std::string_view bytes);
   [[noreturn]] void fail(std::string_view what) const;
 
   std::string name_;

@@ -5,8 +5,15 @@
 // the CPU seconds it took.
 //
 //   bench_read_fields FILE [--all] [--write BYTES PATH]
+//   bench_read_fields --warm MB
+//
+// --warm only takes MB MiB of memory (advised for huge pages), touches every
+// page and gives it back: on a virtual machine, memory left unused for a
+// few seconds goes back to the host and is slow to take again, so the
+// benchmark warms the same amount before every timed run of either side.
 #include <fcntl.h>
 #include <netcdf.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,13 +95,31 @@ void write_bytes(unsigned long long bytes, const char* path) {
   if (::close(fd) != 0) fail_write("close", path);
 }
 
+int warm_memory(unsigned long long megabytes) {
+  const std::size_t bytes = static_cast<std::size_t>(megabytes) << 20;
+  void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) {
+    std::fprintf(stderr, "bench_read_fields: cannot map %llu MiB: %s\n", megabytes,
+                 std::strerror(errno));
+    return 2;
+  }
+  ::madvise(map, bytes, MADV_HUGEPAGE);
+  volatile char* p = static_cast<char*>(map);
+  for (std::size_t n = 0; n < bytes; n += 4096) p[n] = 1;
+  ::munmap(map, bytes);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_read_fields FILE [--all] [--write BYTES PATH]\n");
+    std::fprintf(stderr,
+                 "usage: bench_read_fields FILE [--all] [--write BYTES PATH] | --warm MB\n");
     return 2;
   }
+  if (std::strcmp(argv[1], "--warm") == 0 && argc == 3)
+    return warm_memory(std::strtoull(argv[2], nullptr, 10));
   int count = 10;
   unsigned long long write_count = 0;
   const char* write_path = nullptr;

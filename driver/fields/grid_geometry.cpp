@@ -90,14 +90,19 @@ void convert_point(std::int32_t mode, const Pole& p, float& lon, float& lat, flo
   rlat = static_cast<float>(drlat);
 }
 
-void resize_if_needed(Field2& f, int nx, int ny) {
-  if (f.nx() != nx || f.ny() != ny) f.resize(nx, ny);
+// True when the field was resized (and so holds zeros).
+bool resize_if_needed(Field2& f, int nx, int ny) {
+  if (f.nx() == nx && f.ny() == ny) return false;
+  f.resize(nx, ny);
+  return true;
 }
 
+// Sizes every member; u10e and v10e end up zero (new storage is zero
+// already, storage kept from an earlier frame is cleared).
 void allocate_geometry(GridGeometry& g, int nx, int ny) {
-  for (Field2* f : {&g.rlon, &g.rlat, &g.xx, &g.yy, &g.cosa, &g.sina, &g.u10e, &g.v10e}) {
-    resize_if_needed(*f, nx, ny);
-  }
+  for (Field2* f : {&g.rlon, &g.rlat, &g.xx, &g.yy, &g.cosa, &g.sina}) resize_if_needed(*f, nx, ny);
+  for (Field2* f : {&g.u10e, &g.v10e})
+    if (!resize_if_needed(*f, nx, ny)) f->fill(0.0f);
   g.dx_m.resize(static_cast<std::size_t>(ny));
 }
 
@@ -121,6 +126,7 @@ FirstPoint first_point(int nx, int ny, const DomainAttributes& d, const FrameSca
 
 void fill_rotated_coordinates(GridGeometry& g, int nx, int ny, const DomainAttributes& d,
                               FirstPoint p) {
+#pragma omp parallel for schedule(static)
   for (int j = 1; j <= ny; ++j) {
     const float rlat = static_cast<float>(j - 1) * d.dy + p.rlat;
     for (int i = 1; i <= nx; ++i) {
@@ -147,6 +153,7 @@ void fill_wind_rotation(GridGeometry& g, int nx, int ny, const DomainAttributes&
   const float lat0s = static_cast<float>(static_cast<double>(d.cen_lat) * kDegToRad);
   const float s0 = std::sin(lat0s);
   const float c0 = std::cos(lat0s);
+#pragma omp parallel for schedule(static)
   for (int j = 1; j <= ny; ++j) {
     const float inv =
         static_cast<float>(1.0 / std::cos(static_cast<double>(g.rlat(1, j)) * kDegToRad));
@@ -169,6 +176,8 @@ void convert_latlon(std::int32_t mode, std::int32_t n1, std::int32_t n2, std::sp
   const std::size_t n = static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2);
   assert(lon.size() >= n && lat.size() >= n && rlon.size() >= n && rlat.size() >= n);
   const Pole p = pole_of(lon0, lat0);
+  // Points are independent (each reads and writes only its own four values).
+#pragma omp parallel for schedule(static)
   for (std::size_t m = 0; m < n; ++m) convert_point(mode, p, lon[m], lat[m], rlon[m], rlat[m]);
 }
 
@@ -181,8 +190,6 @@ void build_grid_geometry(const GridSizes& sizes, const DomainAttributes& domain,
                          const FrameScalars& frame, GridGeometry& geometry) {
   const int nx = sizes.nx, ny = sizes.ny;
   allocate_geometry(geometry, nx, ny);
-  geometry.u10e.fill(0.0f);
-  geometry.v10e.fill(0.0f);
   if (nx <= 0 || ny <= 0) return;
 
   fill_rotated_coordinates(geometry, nx, ny, domain, first_point(nx, ny, domain, frame));

@@ -110,9 +110,16 @@ void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
   out.ux.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
   out.vx.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
   if (nz >= 2) {  // with one layer no pair of mid-layers brackets anything
-    std::vector<int> search_start;
-    for (int j = 1; j <= ny; ++j) interpolate_row(j, nx, nz, fields.gh, pairs, search_start);
+    // Rows are independent: each thread takes whole rows, with its own
+    // search starts.
+#pragma omp parallel
+    {
+      std::vector<int> search_start;
+#pragma omp for schedule(static)
+      for (int j = 1; j <= ny; ++j) interpolate_row(j, nx, nz, fields.gh, pairs, search_start);
+    }
   }
+#pragma omp parallel for schedule(static)
   for (int level = 1; level <= kHeightLevelCount; ++level)
     differentiate_level(level, nx, ny, geometry, out);
 }

@@ -46,9 +46,15 @@ void interpolate_in_pressure(int nx, int ny, int nz, const Field3& pp,
                              std::span<const Field3* const> sources,
                              std::span<Field3* const> targets) {
   if (nz < 2) return;  // no pair of mid-layers brackets anything
-  std::vector<int> search_start;
-  for (int j = 1; j <= ny; ++j)
-    interpolate_row(j, nx, nz, pp, levels, sources, targets, search_start);
+  // Rows are independent: each thread takes whole rows, with its own
+  // search starts.
+#pragma omp parallel
+  {
+    std::vector<int> search_start;
+#pragma omp for schedule(static)
+    for (int j = 1; j <= ny; ++j)
+      interpolate_row(j, nx, nz, pp, levels, sources, targets, search_start);
+  }
 }
 
 }  // namespace tevanor

@@ -60,6 +60,7 @@ void earth_relative_level_wind(const GridGeometry& geometry, BasicLevelFields& b
   const std::size_t plane = geometry.cosa.size();
   const float* c = geometry.cosa.data();
   const float* s = geometry.sina.data();
+#pragma omp parallel for schedule(static)
   for (int level = 1; level <= kBasicLevelCount; ++level) {
     const float* u = b.uu.level(level).data();
     const float* v = b.vv.level(level).data();

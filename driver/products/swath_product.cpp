@@ -86,6 +86,7 @@ void place_box_grid(const DomainAttributes& domain, SwathState& st) {
                                 domain.cen_lat);
   for (Field2* f : {&st.box_lon, &st.box_lat, &st.box_rlon, &st.box_rlat})
     resize_if_needed(*f, st.nx_box, st.ny_box);
+#pragma omp parallel for schedule(static)
   for (int j = 1; j <= st.ny_box; ++j) {
     const float lat = static_cast<float>(j - 1) * domain.dy + st.lat0;
     for (int i = 1; i <= st.nx_box; ++i) {
@@ -111,6 +112,8 @@ void interpolate_box_points(const GridSizes& sizes, const DomainAttributes& doma
   const RotatedSourceGrid agrid{&g.rlon, &g.rlat, domain.dx, domain.dy};
   const std::array<const Field2*, kSwathRecordCount> source = {&f.p0, &f.prc, &g.u10e, &g.v10e};
   const std::array<Field2*, kSwathRecordCount> target = {&st.p0, &st.prc, &st.u10, &st.v10};
+  // Box row j fills swath row j + j_shift alone, so rows go to the threads.
+#pragma omp parallel for schedule(static)
   for (int j = 1; j <= st.ny_box; ++j) {
     const std::int64_t jj = j + st.j_shift;
     if (jj < 1 || jj > st.ny_sw) continue;
