@@ -15,13 +15,15 @@
 # run.
 #
 #   bash bench/run_bench.sh [RUNS]
+# TEVANOR=path measures that build of tevanor instead of the release build
+# (to compare two versions on the same sample and floor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 bash scripts/install-deps.sh time
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVANOR_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
-tevanor=$PWD/build/release/driver/tevanor
+tevanor=${TEVANOR:-$PWD/build/release/driver/tevanor}
 floor_tool=$PWD/build/release/tools/bench_read_fields
 
 work=$(mktemp -d)

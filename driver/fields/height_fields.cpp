@@ -1,5 +1,7 @@
 #include "height_fields.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -106,17 +108,24 @@ void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
   const int nx = sizes.nx, ny = sizes.ny, nz = sizes.nz;
   const FieldPairs pairs = field_pairs(fields, out);
   check_inputs(sizes, fields, pairs, geometry);
-  for (Field3* f : pairs.target) f->resize(nx, ny, kHeightLevelCount, kUndefinedValue);
-  out.ux.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
-  out.vx.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
-  if (nz >= 2) {  // with one layer no pair of mid-layers brackets anything
-    // Rows are independent: each thread takes whole rows, with its own
-    // search starts.
+  const std::array<Field3*, kInterpolatedCount + 2> all = {
+      pairs.target[0], pairs.target[1], pairs.target[2], pairs.target[3],
+      pairs.target[4], pairs.target[5], pairs.target[6], pairs.target[7],
+      pairs.target[8], pairs.target[9], &out.ux, &out.vx};
+  for (Field3* f : all) f->resize_for_overwrite(nx, ny, kHeightLevelCount);
+  // Rows are independent: each thread takes whole rows, sets every value of
+  // the row undefined and then interpolates it, with its own search starts.
 #pragma omp parallel
-    {
-      std::vector<int> search_start;
+  {
+    std::vector<int> search_start;
 #pragma omp for schedule(static)
-      for (int j = 1; j <= ny; ++j) interpolate_row(j, nx, nz, fields.gh, pairs, search_start);
+    for (int j = 1; j <= ny; ++j) {
+      for (Field3* f : all)
+        for (int level = 1; level <= kHeightLevelCount; ++level)
+          std::fill_n(f->level(level).data() + static_cast<std::size_t>(j - 1) * nx, nx,
+                      kUndefinedValue);
+      // With one layer no pair of mid-layers brackets anything.
+      if (nz >= 2) interpolate_row(j, nx, nz, fields.gh, pairs, search_start);
     }
   }
 #pragma omp parallel for schedule(static)

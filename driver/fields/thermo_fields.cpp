@@ -263,13 +263,9 @@ void derive_thermodynamic_fields(const RunConfig& config, const GridSizes& sizes
 }
 
 void initialise_uncomputed_members(const RunConfig& config, AGridFields& fields) {
-  const bool derived = config.switches.any_3d_product;
-  const bool surface = derived && config.switches.surface_layer;
-  if (!derived) {
-    for (Field2* f : {&fields.ts, &fields.ssq, &fields.cwh, &fields.qqh}) f->fill(kUndefined);
-    for (Field3* f : {&fields.gh, &fields.td, &fields.rh, &fields.qt}) f->fill(kUndefined);
-  }
-  if (!surface) {
+  // Without a three-dimensional product no product writes any of them.
+  if (!config.switches.any_3d_product) return;
+  if (!config.switches.surface_layer) {
     for (Field2* f : {&fields.z0m, &fields.t10, &fields.q10, &fields.t02, &fields.q02}) {
       f->fill(kUndefined);
     }

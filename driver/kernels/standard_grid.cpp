@@ -180,8 +180,9 @@ void build_standard_grid(const RunConfig& config, const GridSizes& sizes,
       grid.std_lat(i, j) = lat;
     }
   }
-  convert_latlon(kEarthToRotated, grid.nxo, grid.nyo, grid.std_lon.span(), grid.std_lat.span(),
-                 grid.std_rlon.span(), grid.std_rlat.span(), domain.cen_lon, domain.cen_lat);
+  convert_latlon_lattice(kEarthToRotated, grid.nxo, grid.nyo, grid.std_lon.span(),
+                         grid.std_lat.span(), grid.std_rlon.span(), grid.std_rlat.span(),
+                         domain.cen_lon, domain.cen_lat);
 }
 
 void StandardGridFields::release() {

@@ -183,8 +183,9 @@ void refined_source_grid(const GridSizes& sizes, const DomainAttributes& domain,
   Field2& syy = s.refined_stack[1];
   sxx.resize(s.nxs, s.nys);
   syy.resize(s.nxs, s.nys);
-  convert_latlon(kRotatedToEarth, s.nxs, s.nys, sxx.span(), syy.span(), s.refined_rlon.span(),
-                 s.refined_rlat.span(), domain.cen_lon, domain.cen_lat);
+  convert_latlon_lattice(kRotatedToEarth, s.nxs, s.nys, sxx.span(), syy.span(),
+                         s.refined_rlon.span(), s.refined_rlat.span(), domain.cen_lon,
+                         domain.cen_lat);
 
   for (std::size_t p = 2; p < stack.size(); ++p) {
     s.refined_stack[p].resize(s.nxs, s.nys);

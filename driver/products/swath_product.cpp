@@ -94,8 +94,9 @@ void place_box_grid(const DomainAttributes& domain, SwathState& st) {
       st.box_lat(i, j) = lat;
     }
   }
-  convert_latlon(kEarthToRotated, st.nx_box, st.ny_box, st.box_lon.span(), st.box_lat.span(),
-                 st.box_rlon.span(), st.box_rlat.span(), domain.cen_lon, domain.cen_lat);
+  convert_latlon_lattice(kEarthToRotated, st.nx_box, st.ny_box, st.box_lon.span(),
+                         st.box_lat.span(), st.box_rlon.span(), st.box_rlat.span(),
+                         domain.cen_lon, domain.cen_lat);
 }
 
 // Step 5: box point (i, j) is swath point (i + i_shift, j + j_shift).
