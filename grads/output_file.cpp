@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kFlushSize = 1 << 20;
 // Writes from this size on go to the file at once (after what is buffered)
 // rather than through the buffer.
-constexpr std::size_t kDirectWriteSize = kFlushSize / 2;
+constexpr std::size_t kDirectWriteSize = std::size_t{64} << 10;
 
 bool appends(FileKind kind) {
   return kind == FileKind::AppendedText || kind == FileKind::AppendedRecords;

@@ -5,8 +5,9 @@
 //   RewrittenText, Descriptor  the whole content is replaced by the run's
 //                              first write; until then the file keeps it
 //   AppendedText, AppendedRecords  writes follow the existing content
-// A file is created empty when it does not exist. Writes are buffered and
-// flushed in large blocks; every open, write and close is checked, and a
+// A file is created empty when it does not exist. Small writes are buffered
+// and flushed in large blocks, large ones (a record) go to the file at once;
+// every open, write and close is checked, and a
 // failure ends the run with a diagnostic naming the file and the system's
 // reason (exit status 127).
 #pragma once

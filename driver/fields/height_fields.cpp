@@ -1,5 +1,7 @@
 #include "height_fields.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -114,19 +116,20 @@ void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
       pairs.target[8], pairs.target[9], &out.ux, &out.vx};
   for (Field3* f : all) f->resize_for_overwrite(nx, ny, kHeightLevelCount);
   // Rows are independent: each thread takes whole rows, sets every value of
-  // the row undefined and then interpolates it, with its own search starts.
-#pragma omp parallel
-  {
-    std::vector<int> search_start;
-#pragma omp for schedule(static)
-    for (int j = 1; j <= ny; ++j) {
-      for (Field3* f : all)
-        for (int level = 1; level <= kHeightLevelCount; ++level)
-          std::fill_n(f->level(level).data() + static_cast<std::size_t>(j - 1) * nx, nx,
-                      kUndefinedValue);
-      // With one layer no pair of mid-layers brackets anything.
-      if (nz >= 2) interpolate_row(j, nx, nz, fields.gh, pairs, search_start);
-    }
+  // the row undefined and then interpolates it, with its own search starts
+  // (taken here, so that nothing is allocated on the threads).
+  std::vector<std::vector<int>> search_starts(static_cast<std::size_t>(omp_get_max_threads()),
+                                              std::vector<int>(static_cast<std::size_t>(nx)));
+#pragma omp parallel for schedule(static)
+  for (int j = 1; j <= ny; ++j) {
+    for (Field3* f : all)
+      for (int level = 1; level <= kHeightLevelCount; ++level)
+        std::fill_n(f->level(level).data() + static_cast<std::size_t>(j - 1) * nx, nx,
+                    kUndefinedValue);
+    // With one layer no pair of mid-layers brackets anything.
+    if (nz >= 2)
+      interpolate_row(j, nx, nz, fields.gh, pairs,
+                      search_starts[static_cast<std::size_t>(omp_get_thread_num())]);
   }
 #pragma omp parallel for schedule(static)
   for (int level = 1; level <= kHeightLevelCount; ++level)

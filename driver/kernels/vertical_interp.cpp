@@ -1,5 +1,7 @@
 #include "vertical_interp.hpp"
 
+#include <omp.h>
+
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -47,14 +49,13 @@ void interpolate_in_pressure(int nx, int ny, int nz, const Field3& pp,
                              std::span<Field3* const> targets) {
   if (nz < 2) return;  // no pair of mid-layers brackets anything
   // Rows are independent: each thread takes whole rows, with its own
-  // search starts.
-#pragma omp parallel
-  {
-    std::vector<int> search_start;
-#pragma omp for schedule(static)
-    for (int j = 1; j <= ny; ++j)
-      interpolate_row(j, nx, nz, pp, levels, sources, targets, search_start);
-  }
+  // search starts (taken here, so that nothing is allocated on the threads).
+  std::vector<std::vector<int>> search_starts(static_cast<std::size_t>(omp_get_max_threads()),
+                                              std::vector<int>(static_cast<std::size_t>(nx)));
+#pragma omp parallel for schedule(static)
+  for (int j = 1; j <= ny; ++j)
+    interpolate_row(j, nx, nz, pp, levels, sources, targets,
+                    search_starts[static_cast<std::size_t>(omp_get_thread_num())]);
 }
 
 }  // namespace tevanor

@@ -1,5 +1,7 @@
 #include "storm_cylinder.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -340,11 +342,21 @@ void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
                    const SurfaceStackPlanes& stack, const HeightFields& h, CylinderSample& c,
                    CylinderExit& exit_state) {
   const int n_az = c.dims.n_az, n_r = c.dims.n_r;
+  // Each thread's ring of surface positions, taken here so that nothing is
+  // allocated on the threads.
+  struct Ring {
+    std::vector<SamplePoint> surface;
+    std::vector<char> inside;
+  };
+  const auto az = static_cast<std::size_t>(n_az);
+  std::vector<Ring> rings(static_cast<std::size_t>(omp_get_max_threads()),
+                          Ring{std::vector<SamplePoint>(az), std::vector<char>(az)});
   int lowest_exit = kNoExit;
 #pragma omp parallel reduction(min : lowest_exit)
   {
-    std::vector<SamplePoint> surface(static_cast<std::size_t>(n_az));
-    std::vector<char> inside(surface.size());
+    Ring& ring = rings[static_cast<std::size_t>(omp_get_thread_num())];
+    std::vector<SamplePoint>& surface = ring.surface;
+    std::vector<char>& inside = ring.inside;
 #pragma omp for schedule(dynamic, 1)
     for (int r = 1; r <= n_r; ++r) {
       for (int a = 1; a <= n_az; ++a) {
