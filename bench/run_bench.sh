@@ -1,48 +1,100 @@
 #!/usr/bin/env bash
-# Benchmark: tevanor on a real-size sample history file (A-grid 431 x 433 x
-# 42) against the floor of reading the same fields with the netCDF library
-# alone. Not part of the test run.
+# Benchmark: one frame of a real-size sample history file (A-grid
+# 431 x 433 x 42) through tevanor, each run side by side with its floor:
+#   every product on    reading every history field once with the netCDF
+#                       library, then writing as many bytes as tevanor's
+#                       output files took (bench_read_fields --all --write)
+#   storm records only  reading the 10 fields of that run (bench_read_fields)
+# Whole-process wall times, medians of RUNS runs (default 5), tevanor's
+# user and system times, peak memory (maximum resident set). Nothing is
+# fsynced on either side. Before every timed run of either side the same
+# 3 GiB of memory are taken, touched and given back (bench_read_fields
+# --warm): on a virtual machine, memory left unused for a few seconds goes
+# back to the host and is several times slower to take again, which would
+# otherwise charge whichever side ran after a pause. Not part of the test
+# run.
 #
-#   bash bench/run_bench.sh [FRAMES] [extra tevanor switches as POS=VALUE ...]
-# e.g. bash bench/run_bench.sh 2 2=1 3=1   (sigma- and pressure-level products on)
+#   bash bench/run_bench.sh [RUNS]
+# TEVANOR=path measures that build of tevanor instead of the release build
+# (to compare two versions on the same sample and floor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-frames=${1:-2}
-shift || true
-bash scripts/install-deps.sh
+runs=${1:-5}
+bash scripts/install-deps.sh time
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVANOR_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
+tevanor=${TEVANOR:-$PWD/build/release/driver/tevanor}
+floor_tool=$PWD/build/release/tools/bench_read_fields
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-./build/release/tools/make_sample_history -o "$work/history.nc" --frames "$frames" \
+./build/release/tools/make_sample_history -o "$work/history.nc" --frames 1 \
   --ix 217 --jy 434 --kz 43 --dx 0.02 --dy 0.02 --storm-center "$work/storm_center" >/dev/null
 
-args=("$work/history.nc" 0 0 0 0 0 0 0 0 0 0 0 1 L 09 2024091000 10.0 20.0 0.8 0.1 0 300.0 0 0 TEVA 0 0 0 "$frames")
-all=""
-for setting in "$@"; do
-  pos=${setting%%=*}
-  args[$((pos - 1))]=${setting#*=}
-  case $pos in 2|3|4|6|7|9|27) all="--all" ;; esac
-done
+# Arguments 2..29: every product on (with the tilt and the surface layer),
+# and every product off.
+all_on=(1 1 1 1 1 1 1 1 0 0 1 1 L 09 2024091000 10.0 20.0 0.8 0.1 0 300.0 0 0 TEVA 0 0 0 1)
+all_off=(0 0 0 0 0 0 0 0 0 0 0 1 L 09 2024091000 10.0 20.0 0.8 0.1 0 300.0 0 0 TEVA 0 0 0 1)
 
-cpu_seconds() {  # CPU seconds (user + system) of a command
-  local out
-  out=$(mktemp)
-  /usr/bin/time -o "$out" -f "%U %S" "$@" >/dev/null 2>&1 || true
-  awk '{ printf "%.3f", $1 + $2 }' "$out"
-  rm -f "$out"
+# measure DIR COMMAND...: runs the command in DIR (standard output and error
+# discarded) and prints "wall user system peak_MB".
+measure() {
+  local dir=$1 stats start end
+  shift
+  stats=$(mktemp)
+  start=$EPOCHREALTIME
+  (cd "$dir" && /usr/bin/time -o "$stats" -f "%U %S %M" "$@" >/dev/null 2>&1) ||
+    { echo "bench: $* failed" >&2; exit 1; }
+  end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" '{ printf "%.3f %.2f %.2f %.0f\n", e - s, $1, $2, $3 / 1024 }' "$stats"
+  rm -f "$stats"
 }
-[ -x /usr/bin/time ] || bash scripts/install-deps.sh time
 
-floor=$(cd "$work" && cpu_seconds "$OLDPWD/build/release/tools/bench_read_fields" history.nc $all)
-run=$(cd "$work" && cpu_seconds "$OLDPWD/build/release/driver/tevanor" "${args[@]}")
-if [ -n "$all" ]; then
-  # Writing the same output bytes is part of the floor once products are on.
-  bytes=$(cat "$work"/*.dat 2>/dev/null | wc -c)
-  write=$(cpu_seconds dd if=/dev/zero of="$work/floor.bin" bs=1M count=$(( (bytes + 1048575) / 1048576 )) conv=fsync)
-  floor=$(awk -v a="$floor" -v b="$write" 'BEGIN { printf "%.3f", a + b }')
-fi
-echo "frames:          $frames"
-echo "floor (read$( [ -n "$all" ] && echo " + write")): $floor s"
-echo "tevanor:         $run s"
-awk -v a="$run" -v b="$floor" 'BEGIN { printf "ratio:           %.2f\n", (b > 0 ? a / b : 0) }'
+warm_mb=3072
+warm() { "$floor_tool" --warm "$warm_mb"; }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# row LABEL FLOOR_FIELDS ARGS...: RUNS alternating runs of tevanor and its
+# floor, each tevanor run in a fresh directory; prints the row.
+row() {
+  local label=$1 fields=$2 run=$work/run samples=$work/samples i bytes
+  shift 2
+  : >"$samples.t"
+  : >"$samples.f"
+  for ((i = 0; i < runs; i++)); do
+    rm -rf "$run"
+    mkdir "$run"
+    cp "$work/storm_center" "$run/"
+    sync
+    warm
+    measure "$run" "$tevanor" "$work/history.nc" "$@" >>"$samples.t"
+    if [ "$fields" = --all ]; then
+      bytes=$(find "$run" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
+      rm -rf "$run"
+      mkdir "$run"
+      sync
+      warm
+      measure "$run" "$floor_tool" "$work/history.nc" --all --write "$bytes" floor.bin >>"$samples.f"
+    else
+      sync
+      warm
+      measure "$run" "$floor_tool" "$work/history.nc" >>"$samples.f"
+    fi
+  done
+  local tw tu ts tm fw fm
+  tw=$(cut -d' ' -f1 "$samples.t" | median)
+  tu=$(cut -d' ' -f2 "$samples.t" | median)
+  ts=$(cut -d' ' -f3 "$samples.t" | median)
+  tm=$(cut -d' ' -f4 "$samples.t" | median)
+  fw=$(cut -d' ' -f1 "$samples.f" | median)
+  fm=$(cut -d' ' -f4 "$samples.f" | median)
+  awk -v l="$label" -v tw="$tw" -v tu="$tu" -v ts="$ts" -v tm="$tm" -v fw="$fw" -v fm="$fm" \
+    'BEGIN { printf "%-24s %8.3f %7.2f %7.2f %8d %9.3f %8d %7.2f\n", l, tw, tu, ts, tm, fw, fm, (fw > 0 ? tw / fw : 0) }'
+}
+
+echo "one frame, A-grid 431 x 433 x 42; $(nproc) cores; OMP_NUM_THREADS=${OMP_NUM_THREADS:-unset}; medians of $runs runs"
+printf '%-24s %8s %7s %7s %8s %9s %8s %7s\n' "" "tevanor" "user" "system" "peak" "floor" "peak" ""
+printf '%-24s %8s %7s %7s %8s %9s %8s %7s\n' "run" "wall s" "s" "s" "MB" "wall s" "MB" "ratio"
+row "every product on" --all "${all_on[@]}"
+row "storm records only" 10 "${all_off[@]}"

@@ -16,6 +16,9 @@ namespace tevanor {
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 20;
+// Writes from this size on go to the file at once (after what is buffered)
+// rather than through the buffer.
+constexpr std::size_t kDirectWriteSize = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -91,6 +94,11 @@ void OutputFile::write(std::string_view bytes) {
     fail("write");
   }
   if (!replaced_) begin_replacement();
+  if (bytes.size() >= kDirectWriteSize) {
+    flush();
+    write_through(bytes);
+    return;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushSize) flush();
 }
@@ -100,17 +108,21 @@ void OutputFile::write_line(std::string_view line) {
   write("\n");
 }
 
-void OutputFile::flush() {
+void OutputFile::write_through(std::string_view bytes) {
   const int target = replacing_fd_ >= 0 ? replacing_fd_ : fd_;
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(target, buffer_.data() + done, buffer_.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(target, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail("write");
     }
     done += static_cast<std::size_t>(n);
   }
+}
+
+void OutputFile::flush() {
+  write_through(buffer_);
   buffer_.clear();
 }
 

@@ -10,10 +10,11 @@
 //                              its old or its new content, never a part;
 //                              until the close it keeps its old content
 //   AppendedText, AppendedRecords  writes follow the existing content
-// A file is created empty when it does not exist. Writes are buffered and
-// flushed in large blocks; every open, write, rename and close is checked,
-// and a failure ends the run with a diagnostic naming the file and the
-// system's reason (exit status 127); a replacement begun is then removed.
+// A file is created empty when it does not exist. Small writes are buffered
+// and flushed in large blocks, large ones (a record) go to the file at once;
+// every open, write, rename and close is checked, and a failure ends the run
+// with a diagnostic naming the file and the system's reason (exit status
+// 127); a replacement begun is then removed.
 #pragma once
 
 #include <string>
@@ -68,6 +69,7 @@ class OutputFile {
  private:
   void begin_replacement();
   void flush();
+  void write_through(std::string_view bytes);
   [[noreturn]] void fail(std::string_view what) const;
 
   std::string name_;

@@ -1,10 +1,15 @@
 #include "plane_record.hpp"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "stop.hpp"
+#include "thread_team.hpp"
 #include "undefined_value.hpp"
 
 namespace tevanor {
@@ -14,6 +19,9 @@ namespace {
 constexpr std::size_t kValueBytes = 4;
 constexpr std::size_t kMarkerBytes = 4;
 constexpr std::uint64_t kLargestRecord = std::numeric_limits<std::uint32_t>::max();
+// Bytes of encoded records and scratch planes a run of records keeps in
+// flight at most (two batches).
+constexpr std::size_t kBytesInFlight = std::size_t{64} << 20;
 
 void put_big_endian(std::uint32_t word, char* out) {
   out[0] = static_cast<char>((word >> 24) & 0xFFu);
@@ -37,6 +45,39 @@ std::uint32_t stored_word(float value) {
   fail_run(message);
 }
 
+void check_plane(const OutputFile& file, std::int32_t nx, std::int32_t ny, std::size_t given) {
+  if (nx < 1 || ny < 1) refuse(file, nx, ny, given, "the plane is empty");
+  const std::uint64_t count = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny);
+  if (count != given) refuse(file, nx, ny, given, "the value count differs");
+  if (count * kValueBytes > kLargestRecord)
+    refuse(file, nx, ny, given, "the record exceeds 4294967295 bytes");
+}
+
+// The values of a plane as stored, one after another (the two ranges do
+// not overlap, which lets the compiler work on several values at once).
+void encode_values(const float* __restrict values, std::size_t count, char* __restrict out) {
+  for (std::size_t n = 0; n < count; ++n) put_big_endian(stored_word(values[n]), out + n * kValueBytes);
+}
+
+// One record of a run in the making: the source's scratch planes, the
+// encoded record and the number of values the source gave.
+struct RecordSlot {
+  std::vector<float> scratch;
+  std::string bytes;
+  std::size_t given = 0;
+};
+
+// Installed with the first code that runs parallel loops in a process.
+[[maybe_unused]] const bool kForkGuard = (guard_forked_children(), true);
+
+// The slots are kept for the whole run, so their pages are taken once. They
+// are never destroyed: a run that ends while threads still encode (a write
+// that fails) leaves them in place.
+std::vector<RecordSlot>& record_slots() {
+  static auto* slots = new std::vector<RecordSlot>();
+  return *slots;
+}
+
 }  // namespace
 
 void encode_plane_record(std::span<const float> values, std::string& bytes) {
@@ -46,23 +87,72 @@ void encode_plane_record(std::span<const float> values, std::string& bytes) {
   const auto marker = static_cast<std::uint32_t>(data_bytes);
   put_big_endian(marker, out);
   char* data = out + kMarkerBytes;
-  for (std::size_t n = 0; n < values.size(); ++n)
-    put_big_endian(stored_word(values[n]), data + n * kValueBytes);
+  encode_values(values.data(), values.size(), data);
   put_big_endian(marker, data + data_bytes);
 }
 
 void append_plane_record(OutputFile& file, std::span<const float> values, std::int32_t nx,
                          std::int32_t ny) {
-  if (nx < 1 || ny < 1) refuse(file, nx, ny, values.size(), "the plane is empty");
-  const std::uint64_t count = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny);
-  if (count != values.size()) refuse(file, nx, ny, values.size(), "the value count differs");
-  if (count * kValueBytes > kLargestRecord)
-    refuse(file, nx, ny, values.size(), "the record exceeds 4294967295 bytes");
+  check_plane(file, nx, ny, values.size());
   // One buffer for the whole run: the program writes from one thread, and a
   // plane is converted at once and handed to the file in one write.
   static std::string buffer;
   encode_plane_record(values, buffer);
   file.write(buffer);
+}
+
+void append_plane_records(OutputFile& file, std::size_t count, std::int32_t nx,
+                          std::int32_t ny, int scratch_planes, const PlaneSource& source) {
+  if (count == 0) return;
+  // A plane that no record can hold is refused before any source runs.
+  const std::uint64_t plane = nx < 1 || ny < 1 ? 0 : static_cast<std::uint64_t>(nx) * ny;
+  if (plane == 0 || plane * kValueBytes > kLargestRecord) check_plane(file, nx, ny, 0);
+
+  // Two batches in flight: while the calling thread writes one, the threads
+  // fill and encode the next.
+  const std::size_t scratch_values = static_cast<std::size_t>(scratch_planes) * plane;
+  const std::size_t slot_bytes = plane * kValueBytes + 2 * kMarkerBytes + scratch_values * 4;
+  const auto threads = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+  const std::size_t batch = std::clamp<std::size_t>(kBytesInFlight / 2 / slot_bytes, 1, threads);
+  const std::size_t depth = 2 * batch;
+  std::vector<RecordSlot>& slots = record_slots();
+  if (slots.size() < depth) slots.resize(depth);
+  for (std::size_t n = 0; n < depth; ++n) {
+    slots[n].scratch.resize(scratch_values);
+    slots[n].bytes.resize(plane * kValueBytes + 2 * kMarkerBytes);
+  }
+
+  const std::size_t batches = (count + batch - 1) / batch;
+  const auto write_batch = [&](std::size_t b) {
+    for (std::size_t r = b * batch; r < std::min(count, (b + 1) * batch); ++r) {
+      const RecordSlot& slot = slots[r % depth];
+      check_plane(file, nx, ny, slot.given);
+      file.write(slot.bytes);
+    }
+  };
+#pragma omp parallel
+  {
+    for (std::size_t b = 0; b <= batches; ++b) {
+#pragma omp master
+      if (b > 0) write_batch(b - 1);
+      if (b < batches) {
+        const std::size_t first = b * batch, last = std::min(count, first + batch);
+#pragma omp for schedule(dynamic, 1)
+        for (std::size_t r = first; r < last; ++r) {
+          RecordSlot& slot = slots[r % depth];
+          const std::span<const float> values = source(r, slot.scratch);
+          slot.given = values.size();
+          if (slot.given == plane) encode_plane_record(values, slot.bytes);
+        }
+      }
+    }
+  }
+}
+
+void append_plane_records(OutputFile& file, std::span<const std::span<const float>> planes,
+                          std::int32_t nx, std::int32_t ny) {
+  append_plane_records(file, planes.size(), nx, ny, 0,
+                       [planes](std::size_t record, std::span<float>) { return planes[record]; });
 }
 
 }  // namespace tevanor

@@ -8,7 +8,9 @@
 // explicitly, whatever the host's order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -29,5 +31,25 @@ void encode_plane_record(std::span<const float> values, std::string& bytes);
 // Write failures end the run through OutputFile.
 void append_plane_record(OutputFile& file, std::span<const float> values, std::int32_t nx,
                          std::int32_t ny);
+
+// The values of record `record` (0-based) of a run of records: a view of
+// an array that outlives the call, or of `scratch` (room for the planes the
+// caller asked for, each nx * ny values) after the source has filled it.
+// Sources of different records are called at the same time from several
+// threads, so a source may only write its own scratch and must not throw.
+using PlaneSource =
+    std::function<std::span<const float>(std::size_t record, std::span<float> scratch)>;
+
+// Appends `count` records of nx * ny values each, in record order, as
+// append_plane_record would one after another. The sources and the
+// encoding run on the threads while records already encoded are written,
+// in order, by the calling thread; a record of the wrong size ends the run
+// (exit status 127) with the records before it written.
+void append_plane_records(OutputFile& file, std::size_t count, std::int32_t nx,
+                          std::int32_t ny, int scratch_planes, const PlaneSource& source);
+
+// The same for planes that are views already.
+void append_plane_records(OutputFile& file, std::span<const std::span<const float>> planes,
+                          std::int32_t nx, std::int32_t ny);
 
 }  // namespace tevanor

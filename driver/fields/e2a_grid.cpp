@@ -166,6 +166,8 @@ bool convert_levels(LevelRule rule, std::span<float> a, std::int32_t nx, std::in
   const std::size_t stored = static_cast<std::size_t>(nxe) * static_cast<std::size_t>(nye);
   const std::size_t count = static_cast<std::size_t>(levels);
   if (a.size() < plane * count || s.size() < stored * count) return false;
+  // Levels are independent; each thread converts whole levels.
+#pragma omp parallel for schedule(static) if (count > 1)
   for (std::size_t k = 0; k < count; ++k) {
     Plane dest(a.data() + k * plane, nx);
     const Stored src(s.data() + k * stored, nxe);

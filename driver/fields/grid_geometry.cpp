@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "fixed_format.hpp"
 #include "physical_constants.hpp"
@@ -46,26 +47,43 @@ struct LonLat {
   double lon, lat;  // degrees
 };
 
-LonLat earth_to_rotated(const Pole& p, double lon, double lat) {
-  const double phi = lat * kDegToRad;
-  const double lam = lon * kDegToRad - p.lon0r;
-  const double z = clamp_sine(std::sin(phi) * p.c0 - std::cos(phi) * p.s0 * std::cos(lam));
+// The sine and cosine of an angle.
+struct SineCosine {
+  double sin = 0.0, cos = 0.0;
+};
+
+SineCosine sine_cosine(double radians) { return {std::sin(radians), std::cos(radians)}; }
+
+// A point's rotated position from its earth position and back, given the
+// sines and cosines of its latitude (phi) and longitude (lam, less the
+// centre's longitude from earth coordinates); a lattice takes them once a
+// row and once a column.
+LonLat earth_to_rotated(const Pole& p, SineCosine phi, SineCosine lam) {
+  const double z = clamp_sine(phi.sin * p.c0 - phi.cos * p.s0 * lam.cos);
   const double rlat = std::asin(z);
-  const double x = (p.c0 * std::cos(phi) * std::cos(lam) + std::sin(phi) * p.s0) / std::cos(rlat);
-  const double y = std::sin(lam) * std::cos(phi) / std::cos(rlat);
+  const double cos_rlat = std::cos(rlat);
+  const double x = (p.c0 * phi.cos * lam.cos + phi.sin * p.s0) / cos_rlat;
+  const double y = lam.sin * phi.cos / cos_rlat;
   const double rlon = angle_from(x, y);
   return {rlon / kDegToRad, rlat / kDegToRad};
 }
 
-LonLat rotated_to_earth(const Pole& p, double rlon, double rlat) {
-  const double phir = rlat * kDegToRad;
-  const double lamr = rlon * kDegToRad;
-  const double z = clamp_sine(std::cos(phir) * p.s0 * std::cos(lamr) + std::sin(phir) * p.c0);
+LonLat rotated_to_earth(const Pole& p, SineCosine phir, SineCosine lamr) {
+  const double z = clamp_sine(phir.cos * p.s0 * lamr.cos + phir.sin * p.c0);
   const double lat = std::asin(z);
-  const double x = (p.c0 * std::cos(phir) * std::cos(lamr) - std::sin(phir) * p.s0) / std::cos(lat);
-  const double y = std::sin(lamr) * std::cos(phir) / std::cos(lat);
+  const double cos_lat = std::cos(lat);
+  const double x = (p.c0 * phir.cos * lamr.cos - phir.sin * p.s0) / cos_lat;
+  const double y = lamr.sin * phir.cos / cos_lat;
   const double lon = angle_from(x, y) + p.lon0r;
   return {lon / kDegToRad, lat / kDegToRad};
+}
+
+LonLat earth_to_rotated(const Pole& p, double lon, double lat) {
+  return earth_to_rotated(p, sine_cosine(lat * kDegToRad), sine_cosine(lon * kDegToRad - p.lon0r));
+}
+
+LonLat rotated_to_earth(const Pole& p, double rlon, double rlat) {
+  return rotated_to_earth(p, sine_cosine(rlat * kDegToRad), sine_cosine(rlon * kDegToRad));
 }
 
 // One point in double precision. All four values are taken before any is
@@ -89,10 +107,12 @@ void convert_point(std::int32_t mode, const Pole& p, float& lon, float& lat, flo
   rlat = static_cast<float>(drlat);
 }
 
+// Sizes every member; u10e and v10e end up zero (new storage is zero
+// already, storage kept from an earlier frame is cleared).
 void allocate_geometry(GridGeometry& g, int nx, int ny) {
-  for (Field2* f : {&g.rlon, &g.rlat, &g.xx, &g.yy, &g.cosa, &g.sina, &g.u10e, &g.v10e}) {
-    resize_if_needed(*f, nx, ny);
-  }
+  for (Field2* f : {&g.rlon, &g.rlat, &g.xx, &g.yy, &g.cosa, &g.sina}) resize_if_needed(*f, nx, ny);
+  for (Field2* f : {&g.u10e, &g.v10e})
+    if (!resize_if_needed(*f, nx, ny)) f->fill(0.0f);
   g.dx_m.resize(static_cast<std::size_t>(ny));
 }
 
@@ -172,17 +192,45 @@ void convert_latlon(std::int32_t mode, float& lon, float& lat, float& rlon, floa
   convert_point(mode, pole_of(lon0, lat0), lon, lat, rlon, rlat);
 }
 
+void convert_latlon_lattice(std::int32_t mode, std::int32_t n1, std::int32_t n2,
+                            std::span<float> lon, std::span<float> lat,
+                            std::span<float> rlon, std::span<float> rlat,
+                            float lon0, float lat0) {
+  if (n1 <= 0 || n2 <= 0) return;
+  const std::size_t nx = static_cast<std::size_t>(n1), ny = static_cast<std::size_t>(n2);
+  assert(lon.size() >= nx * ny && lat.size() >= nx * ny && rlon.size() >= nx * ny &&
+         rlat.size() >= nx * ny);
+  const Pole p = pole_of(lon0, lat0);
+  const bool to_rotated = mode == kEarthToRotated;
+  const std::span<float> in_lon = to_rotated ? lon : rlon, in_lat = to_rotated ? lat : rlat;
+  const std::span<float> out_lon = to_rotated ? rlon : lon, out_lat = to_rotated ? rlat : lat;
+  std::vector<SineCosine> columns(nx);
+  for (std::size_t i = 0; i < nx; ++i)
+    columns[i] = to_rotated ? sine_cosine(static_cast<double>(in_lon[i]) * kDegToRad - p.lon0r)
+                            : sine_cosine(static_cast<double>(in_lon[i]) * kDegToRad);
+  for (std::size_t j = 0; j < ny; ++j) {
+    const SineCosine row = sine_cosine(static_cast<double>(in_lat[j * nx]) * kDegToRad);
+    for (std::size_t i = 0; i < nx; ++i) {
+      const std::size_t m = j * nx + i;
+      assert(in_lon[m] == in_lon[i] && in_lat[m] == in_lat[j * nx]);
+      const LonLat out = to_rotated ? earth_to_rotated(p, row, columns[i])
+                                    : rotated_to_earth(p, row, columns[i]);
+      out_lon[m] = static_cast<float>(out.lon);
+      out_lat[m] = static_cast<float>(out.lat);
+    }
+  }
+}
+
 void build_grid_geometry(const GridSizes& sizes, const DomainAttributes& domain,
                          const FrameScalars& frame, GridGeometry& geometry) {
   const int nx = sizes.nx, ny = sizes.ny;
   allocate_geometry(geometry, nx, ny);
-  geometry.u10e.fill(0.0f);
-  geometry.v10e.fill(0.0f);
   if (nx <= 0 || ny <= 0) return;
 
   fill_rotated_coordinates(geometry, nx, ny, domain, first_point(nx, ny, domain, frame));
-  convert_latlon(kRotatedToEarth, nx, ny, geometry.xx.span(), geometry.yy.span(),
-                 geometry.rlon.span(), geometry.rlat.span(), domain.cen_lon, domain.cen_lat);
+  convert_latlon_lattice(kRotatedToEarth, nx, ny, geometry.xx.span(), geometry.yy.span(),
+                         geometry.rlon.span(), geometry.rlat.span(), domain.cen_lon,
+                         domain.cen_lat);
   fill_spacings(geometry, ny, domain);
   fill_wind_rotation(geometry, nx, ny, domain);
 }

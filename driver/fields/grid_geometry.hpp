@@ -57,6 +57,16 @@ void convert_latlon(std::int32_t mode, std::int32_t n1, std::int32_t n2,
 void convert_latlon(std::int32_t mode, float& lon, float& lat, float& rlon, float& rlat,
                     float lon0, float lat0);
 
+// convert_latlon, value for value, of a lattice: the input longitudes
+// (lon with kEarthToRotated, else rlon) vary along x only and the input
+// latitudes along y only, n1 points a row (x fastest) by n2 rows, so the
+// sines and cosines of a row and of a column are taken once. The outputs
+// are distinct from the inputs.
+void convert_latlon_lattice(std::int32_t mode, std::int32_t n1, std::int32_t n2,
+                            std::span<float> lon, std::span<float> lat,
+                            std::span<float> rlon, std::span<float> rlat,
+                            float lon0, float lat0);
+
 // Fills every member of geometry for the A-grid of sizes.nx x sizes.ny with
 // spacings domain.dx, domain.dy about (domain.cen_lon, domain.cen_lat).
 // When frame.hlon1 differs from frame.hlon2 the first point is the rotated

@@ -80,6 +80,7 @@ void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
   out.ux.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
   out.vx.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
   interpolate_in_height(nx, ny, nz, fields.gh, kHeightLevels, pairs.source, pairs.target);
+#pragma omp parallel for schedule(static)
   for (int level = 1; level <= kHeightLevelCount; ++level)
     differentiate_level(level, nx, ny, geometry, out);
 }

@@ -153,6 +153,7 @@ void convert_w(const GridSizes& s, std::span<float> w, std::vector<float>& layer
   std::copy_n(w.begin() + static_cast<std::ptrdiff_t>((nz - 1) * plane), plane,
               w.begin() + static_cast<std::ptrdiff_t>(nz * plane));
   layers.resize(plane * nz);
+#pragma omp parallel for schedule(static)
   for (std::size_t k = 0; k < nz; ++k)
     for (std::size_t p = 0; p < plane; ++p)
       layers[k * plane + p] = (w[(k + 1) * plane + p] + w[k * plane + p]) * kHalf;
@@ -165,10 +166,12 @@ void convert_pint(const GridSizes& s, std::span<const float> pint, std::vector<f
   const std::size_t plane = static_cast<std::size_t>(s.nxe) * s.nye;
   const std::size_t nz = static_cast<std::size_t>(s.nz);
   layers.resize(plane * nz);
+#pragma omp parallel for schedule(static)
   for (std::size_t k = 0; k < nz; ++k)
     for (std::size_t p = 0; p < plane; ++p)
       layers[k * plane + p] = (pint[(k + 1) * plane + p] + pint[k * plane + p]) * kLayerMeanPascalToMb;
   to_agrid_scalar(f.pp.span(), s, s.nz, layers);
+#pragma omp parallel for schedule(static)
   for (std::size_t k = 0; k < nz; ++k)
     for (std::size_t p = 0; p < plane; ++p)
       layers[k * plane + p] = (pint[k * plane + p] - pint[(k + 1) * plane + p]) * kPascalToMb;

@@ -53,6 +53,7 @@ void momentum_roughness(AGridFields& f) {
   const float* vv = f.vv.level(1).data();
   const float* sm = f.sm.data();
   float* z0m = f.z0m.data();
+#pragma omp parallel for schedule(static)
   for (std::size_t m = 0; m < n; ++m) {
     const float s1 = floored_speed(uu[m], vv[m]);
     if (is_sea(sm[m])) z0m[m] = sea_roughness(s1);
@@ -72,6 +73,7 @@ void initial_surface_fluxes(AGridFields& f) {
   const float *ps = f.ps.data(), *qs = f.qs.data(), *ts = f.ts.data(), *ths = f.THS.data();
   float *uf = f.uf.data(), *z0t = f.z0t.data(), *tw = f.tw.data(), *qw = f.qw.data();
   float *u10 = f.u10.data(), *v10 = f.v10.data();
+#pragma omp parallel for schedule(static)
   for (std::size_t m = 0; m < n; ++m) {
     const float lnz = std::log((gh[m] - zs[m]) / z0m[m]);
     const float s1 = floored_speed(uu[m], vv[m]);
@@ -98,6 +100,7 @@ void similarity_profiles(AGridFields& f) {
   const float *uf = f.uf.data(), *z0t = f.z0t.data(), *tw = f.tw.data(), *qw = f.qw.data();
   const float *ps = f.ps.data(), *qs = f.qs.data(), *ts = f.ts.data(), *ths = f.THS.data();
   float *t10 = f.t10.data(), *q10 = f.q10.data(), *t02 = f.t02.data(), *q02 = f.q02.data();
+#pragma omp parallel for schedule(static)
   for (std::size_t m = 0; m < n; ++m) {
     const float ustar = std::max(uf[m], kFrictionVelocityFloor);
     const float rho = air_density(ps[m], qs[m], ts[m]);

@@ -27,6 +27,9 @@ constexpr float kIceB = 272.55f;    // K
 constexpr int kSmoothingPasses = 20;
 constexpr float kSmoothingCoefficient = 0.2f;  // 0.8 * 0.25
 
+// Points a thread takes at a time where the work per point varies.
+constexpr std::size_t kPointChunk = 16384;
+
 // At most this many lifting passes find the condensation temperature.
 constexpr int kLiftingPasses = 11;
 // The parcel counts as saturated within this many kelvin of its dew point.
@@ -60,6 +63,7 @@ void surface_air_temperature(AGridFields& f) {
   const float* ths = f.THS.data();
   const float* ps = f.ps.data();
   float* ts = f.ts.data();
+#pragma omp parallel for schedule(static)
   for (std::size_t m = 0; m < n; ++m) ts[m] = ths[m] * std::pow(0.001f * ps[m], kKappa);
 }
 
@@ -87,7 +91,8 @@ void flip_flux_signs(const SuppliedFields& supplied, AGridFields& f) {
 }
 
 // Column water and condensate (mm) and mid-layer heights (m), level by
-// level so that every inner loop runs along x.
+// level so that every inner loop runs along x; the points of a level are
+// shared among the threads, each point summing its own column in order.
 void column_water_and_heights(const GridSizes& sizes, const Field3& dp, AGridFields& f) {
   const float c1 = kDryGasConstant * 0.5f / kGravity;
   const float c2 = 100.0f / kGravity;
@@ -104,6 +109,7 @@ void column_water_and_heights(const GridSizes& sizes, const Field3& dp, AGridFie
     const float* dpk = dp.level(k).data();
     float* gh = f.gh.level(k).data();
     const float* gh_below = k > 1 ? f.gh.level(k - 1).data() : nullptr;
+#pragma omp parallel for schedule(static)
     for (std::size_t m = 0; m < n; ++m) {
       if (k == 1) {
         qqh[m] = c2 * qq[m] * dpk[m];
@@ -126,6 +132,7 @@ void hypsometric_reduction(AGridFields& f) {
   const float* pp = f.pp.level(1).data();
   const float* gh = f.gh.level(1).data();
   float* p0 = f.p0.data();
+#pragma omp parallel for schedule(static)
   for (std::size_t m = 0; m < n; ++m) {
     const float tv = (qq[m] * kVirtualFactor + 1.0f) * tt[m];
     const float tm = kLapseRate * 0.5f * gh[m] + tv;
@@ -136,6 +143,7 @@ void hypsometric_reduction(AGridFields& f) {
 // One pass: all Laplacians from the values before the pass, then the
 // updates, over the interior points that are not sea.
 void smoothing_pass(const Field2& sm, Field2& p0, Field2& w, int nx, int ny) {
+#pragma omp parallel for schedule(static)
   for (int j = 2; j <= ny - 1; ++j) {
     for (int i = 2; i <= nx - 1; ++i) {
       if (sm(i, j) < 1.0f) {
@@ -143,6 +151,7 @@ void smoothing_pass(const Field2& sm, Field2& p0, Field2& w, int nx, int ny) {
       }
     }
   }
+#pragma omp parallel for schedule(static)
   for (int j = 2; j <= ny - 1; ++j) {
     for (int i = 2; i <= nx - 1; ++i) {
       if (sm(i, j) < 1.0f) p0(i, j) += kSmoothingCoefficient * w(i, j);
@@ -162,21 +171,22 @@ void smooth_over_land(const GridSizes& sizes, AGridFields& f) {
   }
 }
 
-void equivalent_potential_temperatures(const GridSizes& sizes, AGridFields& f) {
-  for (int k = 1; k <= sizes.nz; ++k) {
-    const float* pp = f.pp.level(k).data();
-    const float* qq = f.qq.level(k).data();
-    const float* tt = f.tt.level(k).data();
-    float* qt = f.qt.level(k).data();
-    const std::size_t n = f.qt.plane_size();
-    for (std::size_t m = 0; m < n; ++m) {
-      qt[m] = equivalent_potential_temperature(pp[m], qq[m], tt[m]);
-    }
-  }
+// Element by element over the whole arrays (they share one shape). The
+// lifting costs up to 11 exp/log pairs a point and varies with the air, so
+// the points go out in chunks as threads come free.
+void equivalent_potential_temperatures(AGridFields& f) {
+  const float* pp = f.pp.data();
+  const float* qq = f.qq.data();
+  const float* tt = f.tt.data();
+  float* qt = f.qt.data();
+  const std::size_t n = f.qt.size();
+#pragma omp parallel for schedule(dynamic, kPointChunk)
+  for (std::size_t m = 0; m < n; ++m) qt[m] = equivalent_potential_temperature(pp[m], qq[m], tt[m]);
 }
 
 void dewpoint_rh_values(const float* p, const float* q, const float* t, float* td, float* rh,
                         std::size_t n) {
+#pragma omp parallel for schedule(static)
   for (std::size_t m = 0; m < n; ++m) dewpoint_rh(p[m], q[m], t[m], td[m], rh[m]);
 }
 
@@ -241,17 +251,13 @@ void derive_thermodynamic_fields(const RunConfig& config, const GridSizes& sizes
   column_water_and_heights(sizes, dp, fields);
   if (config.switches.rereduce_mslp) rereduce_sea_level_pressure(sizes, fields);
   dewpoint_rh(fields.pp, fields.qq, fields.tt, fields.td, fields.rh);
-  equivalent_potential_temperatures(sizes, fields);
+  equivalent_potential_temperatures(fields);
 }
 
 void initialise_uncomputed_members(const RunConfig& config, AGridFields& fields) {
-  const bool derived = config.switches.any_3d_product;
-  const bool surface = derived && config.switches.surface_layer;
-  if (!derived) {
-    for (Field2* f : {&fields.ts, &fields.ssq, &fields.cwh, &fields.qqh}) f->fill(kUndefinedValue);
-    for (Field3* f : {&fields.gh, &fields.td, &fields.rh, &fields.qt}) f->fill(kUndefinedValue);
-  }
-  if (!surface) {
+  // Without a three-dimensional product no product writes any of them.
+  if (!config.switches.any_3d_product) return;
+  if (!config.switches.surface_layer) {
     for (Field2* f : {&fields.z0m, &fields.t10, &fields.q10, &fields.t02, &fields.q02}) {
       f->fill(kUndefinedValue);
     }

@@ -51,10 +51,10 @@ void rereduce_sea_level_pressure(const GridSizes& sizes, AGridFields& fields);
 
 // Sets to the undefined value (1.0e25) the members of the field set that
 // this run never computes, so the products write a defined value for them.
-// Call once after the field set is allocated. Without any_3d_product these
-// are ts, ssq, cwh, qqh, gh, td, rh, qt and the surface-layer members; with
-// any_3d_product but without surface_layer the surface-layer members z0m,
-// t10, q10, t02 and q02. With both on, nothing is set.
+// Call once after the field set is allocated. With any_3d_product but
+// without surface_layer these are the surface-layer members z0m, t10, q10,
+// t02 and q02. Without any_3d_product no product writes a derived or
+// surface-layer member, and nothing is set; with both on, nothing is set.
 void initialise_uncomputed_members(const RunConfig& config, AGridFields& fields);
 
 }  // namespace tevanor

@@ -1,5 +1,7 @@
 #include "vertical_interp.hpp"
 
+#include <omp.h>
+
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -56,9 +58,14 @@ void interpolate_columns(int nx, int ny, int nz, const Field3& z, std::span<cons
                          std::span<const Field3* const> sources,
                          std::span<Field3* const> targets) {
   if (nz < 2) return;  // no pair of mid-layers brackets anything
-  std::vector<int> search_start;
+  // Rows are independent: each thread takes whole rows, with its own search
+  // starts (taken here, so that nothing is allocated on the threads).
+  std::vector<std::vector<int>> search_starts(static_cast<std::size_t>(omp_get_max_threads()),
+                                              std::vector<int>(static_cast<std::size_t>(nx)));
+#pragma omp parallel for schedule(static)
   for (int j = 1; j <= ny; ++j)
-    interpolate_row<Order>(j, nx, nz, z, levels, sources, targets, search_start);
+    interpolate_row<Order>(j, nx, nz, z, levels, sources, targets,
+                           search_starts[static_cast<std::size_t>(omp_get_thread_num())]);
 }
 
 }  // namespace

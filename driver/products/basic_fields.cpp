@@ -53,6 +53,7 @@ void earth_relative_level_wind(const GridGeometry& geometry, BasicLevelFields& b
   const std::size_t plane = geometry.cosa.size();
   const float* c = geometry.cosa.data();
   const float* s = geometry.sina.data();
+#pragma omp parallel for schedule(static)
   for (int level = 1; level <= kBasicLevelCount; ++level) {
     const float* u = b.uu.level(level).data();
     const float* v = b.vv.level(level).data();
@@ -163,8 +164,9 @@ void refined_source_grid(const GridSizes& sizes, const DomainAttributes& domain,
   Field2& syy = s.refined_stack[1];
   sxx.resize(s.nxs, s.nys);
   syy.resize(s.nxs, s.nys);
-  convert_latlon(kRotatedToEarth, s.nxs, s.nys, sxx.span(), syy.span(), s.refined_rlon.span(),
-                 s.refined_rlat.span(), domain.cen_lon, domain.cen_lat);
+  convert_latlon_lattice(kRotatedToEarth, s.nxs, s.nys, sxx.span(), syy.span(),
+                         s.refined_rlon.span(), s.refined_rlat.span(), domain.cen_lon,
+                         domain.cen_lat);
 
   for (std::size_t p = 2; p < stack.size(); ++p) {
     s.refined_stack[p].resize(s.nxs, s.nys);

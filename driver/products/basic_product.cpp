@@ -1,7 +1,9 @@
 #include "basic_product.hpp"
 
 #include <array>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "fixed_format.hpp"
 #include "free_format.hpp"
@@ -90,9 +92,10 @@ void check_shapes(const StandardGrid& grid, const StandardGridFields& f) {
              std::to_string(grid.nxo) + " x " + std::to_string(grid.nyo) + " points");
 }
 
-void append_stack(OutputFile& data, const StandardGrid& grid, const StandardGridFields& f) {
-  for (int p = 1; p <= kBasicStackPlanes; ++p)
-    append_plane_record(data, f.stack.level(p), grid.nxo, grid.nyo);
+std::vector<std::span<const float>> stack_planes(const StandardGridFields& f) {
+  std::vector<std::span<const float>> planes;
+  for (int p = 1; p <= kBasicStackPlanes; ++p) planes.push_back(f.stack.level(p));
+  return planes;
 }
 
 }  // namespace
@@ -167,10 +170,10 @@ void write_basic_product(const RunConfig& config, const DomainAttributes& domain
   check_descriptor(descriptor, files.descriptor.name());
   check_descriptor(surface_descriptor(config, grid), "bas2d_std.ctl");
 
-  append_stack(files.data, grid, interpolated);
+  std::vector<std::span<const float>> planes = stack_planes(interpolated);
   for (const Field3& field : interpolated.levels)
-    for (int level = 1; level <= kBasicLevelCount; ++level)
-      append_plane_record(files.data, field.level(level), grid.nxo, grid.nyo);
+    for (int level = 1; level <= kBasicLevelCount; ++level) planes.push_back(field.level(level));
+  append_plane_records(files.data, planes, grid.nxo, grid.nyo);
   write_descriptor(files.descriptor, descriptor);
   files.grid_record.write_line(basic_grid_record(config, domain, frame, grid));
   for (const auto& line : basic_column_description()) files.column_description.write_line(line);
@@ -185,7 +188,8 @@ void write_surface_product(const RunConfig& config, const BasicProductState& sta
   check_shapes(state.grid, state.interpolated);
   const DescriptorContent descriptor = surface_descriptor(config, state.grid);
   check_descriptor(descriptor, files.descriptor.name());
-  append_stack(files.data, state.grid, state.interpolated);
+  append_plane_records(files.data, stack_planes(state.interpolated), state.grid.nxo,
+                       state.grid.nyo);
   write_descriptor(files.descriptor, descriptor);
   files.descriptor.close();
   files.data.close();

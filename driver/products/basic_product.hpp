@@ -32,8 +32,8 @@ namespace tevanor {
 inline constexpr int kBasicRecordCount = kBasicStackPlanes + kBasicLevelFieldCount * kBasicLevelCount;
 
 // Everything the basic product builds in a frame, from build_basic_fields
-// to write_surface_product. The run keeps one: its storage is reused from
-// frame to frame (resized when the sizes change).
+// to write_surface_product. The frame loop releases its storage (assigns an
+// empty state) once the surface product is written.
 struct BasicProductState {
   BasicLevelFields fields;
   BasicSourceGrid source;
@@ -81,8 +81,8 @@ void write_basic_product(const RunConfig& config, const DomainAttributes& domain
                          const StandardGridFields& interpolated, BasicProductFiles files);
 
 // Appends the 24 surface planes to bas2d_std.dat, rewrites bas2d_std.ctl
-// and closes both. The product's arrays keep their storage for the next
-// frame.
+// and closes both. The product's arrays are left as they are (the caller
+// releases them).
 void write_surface_product(const RunConfig& config, const BasicProductState& state,
                            SurfaceProductFiles files);
 

@@ -52,9 +52,10 @@ Field2 cfad_table(const Field3& ww) {
   // The integer product of the level's point count, converted to a real.
   const auto points = static_cast<std::int64_t>(ww.nx()) * ww.ny();
   const float scale = kPercent / static_cast<float>(points);
-  std::array<std::int64_t, kCfadBins> counts{};
+  // Levels are independent; each thread counts whole levels.
+#pragma omp parallel for schedule(static)
   for (int k = 1; k <= ww.nz(); ++k) {
-    counts.fill(0);
+    std::array<std::int64_t, kCfadBins> counts{};
     for (float w : ww.level(k)) {
       const std::optional<int> bin = cfad_bin(w);
       if (bin) ++counts[static_cast<std::size_t>(*bin + kCfadHalfBins)];

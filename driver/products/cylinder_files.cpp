@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "descriptor.hpp"
 #include "fixed_format.hpp"
@@ -76,10 +78,12 @@ DescriptorContent base_content(const RunConfig& config, std::string_view title) 
 
 void write_records(const CylinderSample& c, OutputFile& data) {
   const int na = c.dims.n_az + 1, nr = c.dims.n_r + 1;
+  std::vector<std::span<const float>> planes;
   for (int plane = 1; plane <= kCylinderSurfacePlanes; ++plane)
-    append_plane_record(data, c.surface.level(plane), na, nr);
+    planes.push_back(c.surface.level(plane));
   for (const Field3* field : cylinder_level_fields(c))
-    for (int k = 1; k <= kHeightLevelCount; ++k) append_plane_record(data, field->level(k), na, nr);
+    for (int k = 1; k <= kHeightLevelCount; ++k) planes.push_back(field->level(k));
+  append_plane_records(data, planes, na, nr);
 }
 
 void check_shapes(const CylinderSample& c) {

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "field_checks.hpp"
 #include "interp_kernels.hpp"
@@ -87,71 +89,72 @@ void check_shapes(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
   }
 }
 
+// The record order of a frame: the surface stack planes, then each level
+// field level by level.
+struct RecordPlace {
+  const LevelFieldSpec* field = nullptr;  // null for a stack plane
+  int plane = 0;                          // stack plane (1-based) or level
+};
+
+std::vector<RecordPlace> record_places(const LevelProductSpec& spec,
+                                       const SurfaceStackPlanes& stack) {
+  std::vector<RecordPlace> places;
+  for (std::size_t p = 0; p < stack.size(); ++p)
+    places.push_back({nullptr, static_cast<int>(p) + 1});
+  for (const auto& field : spec.fields)
+    for (int k = 1; k <= field.field->nz(); ++k) places.push_back({&field, k});
+  return places;
+}
+
 // The A-grid arrays as they are.
 void write_plain_records(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
                          const GridSizes& sizes, OutputFile& data) {
-  for (const Field2* plane : stack) append_plane_record(data, plane->span(), sizes.nx, sizes.ny);
-  for (const auto& field : spec.fields)
-    for (int k = 1; k <= field.field->nz(); ++k)
-      append_plane_record(data, field.field->level(k), sizes.nx, sizes.ny);
+  std::vector<std::span<const float>> planes;
+  for (const RecordPlace& place : record_places(spec, stack))
+    planes.push_back(place.field == nullptr
+                         ? stack[static_cast<std::size_t>(place.plane - 1)]->span()
+                         : place.field->field->level(place.plane));
+  append_plane_records(data, planes, sizes.nx, sizes.ny);
 }
 
-// Refined and clamped planes, one at a time through a reused buffer; the
-// dew point's clamp refines the temperature of the same level beside it.
-class RefinedWriter {
- public:
-  RefinedWriter(const GridSizes& sizes, const ProductGrid& grid, OutputFile& data)
-      : sizes_(sizes),
-        grid_(grid),
-        data_(data),
-        plane_(static_cast<std::size_t>(grid.nx) * grid.ny),
-        reference_() {}
-
-  void stack_plane(const Field2& source, int plane) {
-    refine(source.span(), plane_);
-    if (is_non_negative_plane(kNonNegativeStackPlanes, plane)) clamp_non_negative(plane_);
-    append_plane_record(data_, plane_, grid_.nx, grid_.ny);
-  }
-
-  void level_plane(const LevelFieldSpec& field, const Field3* temperature, int k) {
-    refine(field.field->level(k), plane_);
-    switch (field.clamp) {
+// Refined and clamped planes, each made in its record's scratch; the dew
+// point's clamp refines the temperature of the same level into a second
+// scratch plane beside it.
+void write_refined_records(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
+                           const GridSizes& sizes, const ProductGrid& grid, OutputFile& data) {
+  const std::vector<RecordPlace> places = record_places(spec, stack);
+  const std::size_t plane_size = static_cast<std::size_t>(grid.nx) * grid.ny;
+  const auto refine = [&](std::span<const float> source, std::span<float> target) {
+    refine_grid3x(source, target, kUndefinedValue, grid.nx, grid.ny, sizes.nx, sizes.ny, 1);
+  };
+  const auto make_record = [&](std::size_t record, std::span<float> scratch) {
+    const RecordPlace& place = places[record];
+    const std::span<float> plane = scratch.first(plane_size);
+    if (place.field == nullptr) {
+      refine(stack[static_cast<std::size_t>(place.plane - 1)]->span(), plane);
+      if (is_non_negative_plane(kNonNegativeStackPlanes, place.plane)) clamp_non_negative(plane);
+      return std::span<const float>(plane);
+    }
+    refine(place.field->field->level(place.plane), plane);
+    switch (place.field->clamp) {
       case LevelClamp::None:
         break;
       case LevelClamp::NonNegative:
-        clamp_non_negative(plane_);
+        clamp_non_negative(plane);
         break;
       case LevelClamp::RelativeHumidity:
-        clamp_relative_humidity(plane_, kUndefinedValue);
+        clamp_relative_humidity(plane, kUndefinedValue);
         break;
-      case LevelClamp::DewPoint:
-        reference_.resize(plane_.size());
-        refine(temperature->level(k), reference_);
-        clamp_dew_point(plane_, reference_);
+      case LevelClamp::DewPoint: {
+        const std::span<float> reference = scratch.subspan(plane_size, plane_size);
+        refine(spec.temperature->level(place.plane), reference);
+        clamp_dew_point(plane, reference);
         break;
+      }
     }
-    append_plane_record(data_, plane_, grid_.nx, grid_.ny);
-  }
-
- private:
-  void refine(std::span<const float> source, std::vector<float>& target) {
-    refine_grid3x(source, target, kUndefinedValue, grid_.nx, grid_.ny, sizes_.nx, sizes_.ny, 1);
-  }
-
-  const GridSizes& sizes_;
-  const ProductGrid& grid_;
-  OutputFile& data_;
-  std::vector<float> plane_;
-  std::vector<float> reference_;
-};
-
-void write_refined_records(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
-                           const GridSizes& sizes, const ProductGrid& grid, OutputFile& data) {
-  RefinedWriter writer(sizes, grid, data);
-  for (std::size_t p = 0; p < stack.size(); ++p)
-    writer.stack_plane(*stack[p], static_cast<int>(p) + 1);
-  for (const auto& field : spec.fields)
-    for (int k = 1; k <= field.field->nz(); ++k) writer.level_plane(field, spec.temperature, k);
+    return std::span<const float>(plane);
+  };
+  append_plane_records(data, places.size(), grid.nx, grid.ny, 2, make_record);
 }
 
 }  // namespace

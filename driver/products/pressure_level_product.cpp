@@ -34,6 +34,7 @@ void write_pressure_level_product(const RunConfig& config, const GridSizes& size
   spec.temperature = &levels.tt;
   write_level_product(spec, surface_stack_planes(fields, geometry), config, sizes, domain,
                       files);
+  levels = PressureLevelFields{};
 }
 
 }  // namespace tevanor

@@ -14,8 +14,8 @@
 namespace tevanor {
 
 // Appends the frame's records, rewrites both descriptors, closes the three
-// files; the pressure-level fields keep their storage for the next frame.
-// Changes nothing in the A-grid field set.
+// files, then releases the pressure-level fields (the next frame makes its
+// own). Changes nothing in the A-grid field set.
 void write_pressure_level_product(const RunConfig& config, const GridSizes& sizes,
                                   const DomainAttributes& domain, const AGridFields& fields,
                                   const GridGeometry& geometry, PressureLevelFields& levels,

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "grid_axes.hpp"
 #include "message_streams.hpp"
@@ -64,8 +66,9 @@ void place_standard_grid(StandardGrid& grid, const DomainAttributes& domain, flo
       grid.std_lat(i, j) = lat;
     }
   }
-  convert_latlon(kEarthToRotated, grid.nxo, grid.nyo, grid.std_lon.span(), grid.std_lat.span(),
-                 grid.std_rlon.span(), grid.std_rlat.span(), domain.cen_lon, domain.cen_lat);
+  convert_latlon_lattice(kEarthToRotated, grid.nxo, grid.nyo, grid.std_lon.span(),
+                         grid.std_lat.span(), grid.std_rlon.span(), grid.std_rlat.span(),
+                         domain.cen_lon, domain.cen_lat);
 }
 
 void place_standard_grid_on_origin(StandardGrid& grid, const DomainAttributes& domain) {
@@ -134,11 +137,15 @@ void interpolate_to_standard_grid(const RunConfig& config, const BasicSourceGrid
     for (const TargetStencil& t : out.targets)
       to[t.index] = interpolate_at(from, source.nxs, t.place, t.wx, t.wy);
   };
+  // Planes are independent; each thread interpolates whole planes.
+  std::vector<std::pair<std::span<const float>, std::span<float>>> planes;
   for (int p = 1; p <= kBasicStackPlanes; ++p)
-    interpolate_plane(source.stack[static_cast<std::size_t>(p - 1)]->span(), out.stack.level(p));
+    planes.emplace_back(source.stack[static_cast<std::size_t>(p - 1)]->span(), out.stack.level(p));
   for (std::size_t f = 0; f < out.levels.size(); ++f)
     for (int level = 1; level <= kBasicLevelCount; ++level)
-      interpolate_plane(source.levels[f]->level(level), out.levels[f].level(level));
+      planes.emplace_back(source.levels[f]->level(level), out.levels[f].level(level));
+#pragma omp parallel for schedule(dynamic, 1)
+  for (std::size_t n = 0; n < planes.size(); ++n) interpolate_plane(planes[n].first, planes[n].second);
   clamp_interpolated(out);
 }
 

@@ -1,5 +1,7 @@
 #include "storm_cylinder.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -309,47 +311,66 @@ void note_exit(int k, CylinderExit& exit_state) {
 
 using Centres = std::array<Centre, kHeightLevelCount + 1>;
 
+// No level: the points of a ring all stayed inside.
+constexpr int kNoExit = kHeightLevelCount + 1;
+
 // Every point of rings 1..n_r, azimuths 1..n_az: the surface planes about
-// the fix, then the heights level by level (so each level's planes are
-// read together). A point leaves the sampling at the first level at which
-// it lies outside; without tilt tracking every level uses the surface
-// position, and a point outside there ends at level 1.
+// the fix, then the heights level by level. A point leaves the sampling at
+// the first level at which it lies outside; without tilt tracking every
+// level uses the surface position, and a point outside there ends at level
+// 1. Rings are independent (each point writes only its own values), so
+// the threads take whole rings; the lowest level at which a point left is
+// the smallest over the rings, whatever order they finish in.
 void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
                    const SurfaceStackPlanes& stack, const HeightFields& h, CylinderSample& c,
                    CylinderExit& exit_state) {
   const int n_az = c.dims.n_az, n_r = c.dims.n_r;
-  std::vector<SamplePoint> surface(static_cast<std::size_t>(n_az) * static_cast<std::size_t>(n_r));
-  std::vector<char> inside(surface.size());
-  auto at = [n_az](int a, int r) {
-    return static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(n_az) + static_cast<std::size_t>(a - 1);
+  // Each thread's ring of surface positions, taken here so that nothing is
+  // allocated on the threads.
+  struct Ring {
+    std::vector<SamplePoint> surface;
+    std::vector<char> inside;
   };
-  for (int r = 1; r <= n_r; ++r)
-    for (int a = 1; a <= n_az; ++a) {
-      const SamplePoint p = sampler.locate(a, r, centres[0]);
-      surface[at(a, r)] = p;
-      inside[at(a, r)] = p.inside;
-      if (p.inside)
-        sample_surface(a, r, p, stack, c.surface);
-      else
-        note_exit(1, exit_state);
-    }
-  for (int k = 1; k <= kHeightLevelCount; ++k)
-    for (int r = 1; r <= n_r; ++r)
+  const auto az = static_cast<std::size_t>(n_az);
+  std::vector<Ring> rings(static_cast<std::size_t>(omp_get_max_threads()),
+                          Ring{std::vector<SamplePoint>(az), std::vector<char>(az)});
+  int lowest_exit = kNoExit;
+#pragma omp parallel reduction(min : lowest_exit)
+  {
+    Ring& ring = rings[static_cast<std::size_t>(omp_get_thread_num())];
+    std::vector<SamplePoint>& surface = ring.surface;
+    std::vector<char>& inside = ring.inside;
+#pragma omp for schedule(dynamic, 1)
+    for (int r = 1; r <= n_r; ++r) {
       for (int a = 1; a <= n_az; ++a) {
-        const std::size_t n = at(a, r);
-        if (!inside[n]) continue;
-        if (!tilt) {
-          sample_level(a, r, k, surface[n], h, c);
-          continue;
-        }
-        const SamplePoint p = sampler.locate(a, r, centres[static_cast<std::size_t>(k)]);
-        if (!p.inside) {
-          inside[n] = false;
-          note_exit(k, exit_state);
-          continue;
-        }
-        sample_level(a, r, k, p, h, c);
+        const std::size_t n = static_cast<std::size_t>(a - 1);
+        const SamplePoint p = sampler.locate(a, r, centres[0]);
+        surface[n] = p;
+        inside[n] = p.inside;
+        if (p.inside)
+          sample_surface(a, r, p, stack, c.surface);
+        else
+          lowest_exit = std::min(lowest_exit, 1);
       }
+      for (int k = 1; k <= kHeightLevelCount; ++k)
+        for (int a = 1; a <= n_az; ++a) {
+          const std::size_t n = static_cast<std::size_t>(a - 1);
+          if (!inside[n]) continue;
+          if (!tilt) {
+            sample_level(a, r, k, surface[n], h, c);
+            continue;
+          }
+          const SamplePoint p = sampler.locate(a, r, centres[static_cast<std::size_t>(k)]);
+          if (!p.inside) {
+            inside[n] = false;
+            lowest_exit = std::min(lowest_exit, k);
+            continue;
+          }
+          sample_level(a, r, k, p, h, c);
+        }
+    }
+  }
+  if (lowest_exit != kNoExit) note_exit(lowest_exit, exit_state);
 }
 
 // ---- completion ---------------------------------------------------------

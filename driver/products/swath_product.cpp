@@ -102,6 +102,7 @@ void place_box_grid(const DomainAttributes& domain, SwathState& st) {
                                 domain.cen_lat);
   for (Field2* f : {&st.box_lon, &st.box_lat, &st.box_rlon, &st.box_rlat})
     resize_if_needed(*f, st.nx_box, st.ny_box);
+#pragma omp parallel for schedule(static)
   for (int j = 1; j <= st.ny_box; ++j) {
     const float lat = static_cast<float>(j - 1) * domain.dy + st.lat0;
     for (int i = 1; i <= st.nx_box; ++i) {
@@ -109,8 +110,9 @@ void place_box_grid(const DomainAttributes& domain, SwathState& st) {
       st.box_lat(i, j) = lat;
     }
   }
-  convert_latlon(kEarthToRotated, st.nx_box, st.ny_box, st.box_lon.span(), st.box_lat.span(),
-                 st.box_rlon.span(), st.box_rlat.span(), domain.cen_lon, domain.cen_lat);
+  convert_latlon_lattice(kEarthToRotated, st.nx_box, st.ny_box, st.box_lon.span(),
+                         st.box_lat.span(), st.box_rlon.span(), st.box_rlat.span(),
+                         domain.cen_lon, domain.cen_lat);
 }
 
 // Step 5: box point (i, j) is swath point (i + i_shift, j + j_shift).
@@ -127,6 +129,8 @@ void interpolate_box_points(const GridSizes& sizes, const DomainAttributes& doma
   const RotatedSourceGrid agrid{&g.rlon, &g.rlat, domain.dx, domain.dy};
   const std::array<const Field2*, kSwathRecordCount> source = {&f.p0, &f.prc, &g.u10e, &g.v10e};
   const std::array<Field2*, kSwathRecordCount> target = {&st.p0, &st.prc, &st.u10, &st.v10};
+  // Box row j fills swath row j + j_shift alone, so rows go to the threads.
+#pragma omp parallel for schedule(static)
   for (int j = 1; j <= st.ny_box; ++j) {
     const std::int64_t jj = j + st.j_shift;
     if (jj < 1 || jj > st.ny_sw) continue;

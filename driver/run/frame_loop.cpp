@@ -65,10 +65,9 @@ struct RunState {
   StormFix storm;  // search_radius and pass_count carry over between frames
   PressureLevelFields pressure_levels;
   SwathState swath;  // the fixed swath grid, kept for the whole run
-  BasicProductState basic;
-  // Kept from frame to frame (their storage is reused, not released).
-  HeightFields heights;
-  CylinderSample cylinder;
+  BasicProductState basic;  // released after the surface product
+  HeightFields heights;      // released at the end of the frame
+  CylinderSample cylinder;   // kept from frame to frame (its storage is reused)
   CylinderExit cylinder_exit;  // run-wide: the lowest level the cylinder left the domain
 };
 
@@ -89,6 +88,7 @@ void write_basic_and_surface_products(RunContext& run, RunState& state) {
   write_basic_product(config, state.domain, state.frame, basic.grid, basic.interpolated,
                       basic_product_files(run.output_files));
   write_surface_product(config, basic, surface_product_files(run.output_files));
+  basic = BasicProductState{};  // nothing of it is needed after its files
 }
 
 // The products of the frame, in their fixed order; each writes and closes
@@ -128,6 +128,7 @@ void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   if (steps.cfad)
     write_cfad_product(config, state.sizes, state.fields,
                        {files.file(OutputFileId::CfadsDemoDat), files.file(OutputFileId::CfadsDemoCtl)});
+  if (steps.height_fields) state.heights = HeightFields{};  // the frame's last use of them
 }
 
 // One frame in frame order; the steps that do not run in every frame run

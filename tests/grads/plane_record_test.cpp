@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "run_program.hpp"
@@ -100,4 +102,67 @@ TEST(PlaneRecord, PlaneOfTheWrongSizeEndsTheRunBeforeWriting) {
     EXPECT_NE(result.err.find("plane.dat"), std::string::npos) << result.err;
     EXPECT_EQ(test::read_file(path), "");
   }
+}
+
+// A run of records handed out to the threads: the file holds what one
+// append_plane_record after another would have written, in record order,
+// between the buffered writes before and after it.
+TEST(PlaneRecords, RunOfRecordsKeepsRecordOrderAndSurroundingWrites) {
+  test::TempDir dir;
+  constexpr int kNx = 3, kNy = 2, kRecords = 37;
+  std::vector<std::vector<float>> planes;
+  for (int r = 0; r < kRecords; ++r) {
+    std::vector<float> plane;
+    for (int n = 0; n < kNx * kNy; ++n) plane.push_back(static_cast<float>(r * 10 + n));
+    planes.push_back(plane);
+  }
+  std::string expected = "head";
+  std::string record;
+  for (const auto& plane : planes) {
+    encode_plane_record(plane, record);
+    expected += record;
+  }
+  expected += "tail";
+
+  const auto views_path = dir / "views.dat", made_path = dir / "made.dat";
+  OutputFile views(views_path.string(), FileKind::AppendedRecords);
+  views.open();
+  views.write("head");
+  const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+  append_plane_records(views, spans, kNx, kNy);
+  views.write("tail");
+  views.close();
+  EXPECT_EQ(test::read_file(views_path), expected);
+
+  // The same values made by a source in its scratch plane.
+  OutputFile made(made_path.string(), FileKind::AppendedRecords);
+  made.open();
+  made.write("head");
+  append_plane_records(made, kRecords, kNx, kNy, 1,
+                       [](std::size_t r, std::span<float> scratch) {
+                         for (std::size_t n = 0; n < scratch.size(); ++n)
+                           scratch[n] = static_cast<float>(r * 10 + n);
+                         return std::span<const float>(scratch);
+                       });
+  made.write("tail");
+  made.close();
+  EXPECT_EQ(test::read_file(made_path), expected);
+}
+
+TEST(PlaneRecords, RecordOfTheWrongSizeEndsTheRun) {
+  test::TempDir dir;
+  const auto path = dir / "plane.dat";
+  const auto result = test::run_in_child([&] {
+    OutputFile file(path.string(), FileKind::AppendedRecords);
+    file.open();
+    const std::vector<float> good(6, 1.0f), short_plane(5, 1.0f);
+    append_plane_records(file, 9, 3, 2, 0,
+                         [&](std::size_t r, std::span<float>) {
+                           return std::span<const float>(r == 4 ? short_plane : good);
+                         });
+    file.close();
+  });
+  EXPECT_EQ(result.exit_status, 127) << test::describe(result);
+  EXPECT_NE(result.err.find("the value count differs"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("plane.dat"), std::string::npos) << result.err;
 }

@@ -133,6 +133,32 @@ TEST(ConvertLatlon, ConvertsWholeArrays) {
   }
 }
 
+// A lattice converts to the same values, bit for bit, as point by point,
+// both ways, over every branch of the longitude (grids east, west and across
+// the date line of a centre far from the equator).
+TEST(ConvertLatlon, LatticeGivesThePointByPointValues) {
+  constexpr int kNx = 40, kNy = 30;
+  for (const int mode : {kEarthToRotated, kRotatedToEarth}) {
+    std::vector<float> lon(kNx * kNy), lat(kNx * kNy), rlon(kNx * kNy), rlat(kNx * kNy);
+    std::vector<float>& in_lon = mode == kEarthToRotated ? lon : rlon;
+    std::vector<float>& in_lat = mode == kEarthToRotated ? lat : rlat;
+    for (int j = 0; j < kNy; ++j)
+      for (int i = 0; i < kNx; ++i) {
+        in_lon[j * kNx + i] = -179.0f + 9.1f * i;
+        in_lat[j * kNx + i] = -87.0f + 6.0f * j;
+      }
+    std::vector<float> plon = lon, plat = lat, prlon = rlon, prlat = rlat;
+    convert_latlon_lattice(mode, kNx, kNy, lon, lat, rlon, rlat, 170.0f, 55.0f);
+    convert_latlon(mode, kNx, kNy, plon, plat, prlon, prlat, 170.0f, 55.0f);
+    for (std::size_t m = 0; m < lon.size(); ++m) {
+      ASSERT_EQ(lon[m], plon[m]) << mode << " " << m;
+      ASSERT_EQ(lat[m], plat[m]) << mode << " " << m;
+      ASSERT_EQ(rlon[m], prlon[m]) << mode << " " << m;
+      ASSERT_EQ(rlat[m], prlat[m]) << mode << " " << m;
+    }
+  }
+}
+
 // --- build_grid_geometry ---------------------------------------------------
 
 constexpr double kD2r = 0.01745329238474369;

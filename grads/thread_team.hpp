@@ -1,0 +1,16 @@
+// The threads of the program's parallel loops: OpenMP, sized by
+// OMP_NUM_THREADS. Each loop hands out independent points (columns, rows,
+// planes, records) whose own order of operations is kept, so results do
+// not depend on the number of threads.
+#pragma once
+
+namespace tevanor {
+
+// After a fork the child has the forking thread only, while the OpenMP
+// runtime still counts the parent's team, so the child's first parallel
+// loop would wait for threads that do not exist. Once this has been
+// called, every child of a later fork runs its parallel loops on its one
+// thread. Calling it again changes nothing.
+void guard_forked_children();
+
+}  // namespace tevanor

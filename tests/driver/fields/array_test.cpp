@@ -1,0 +1,70 @@
+// Field array storage: new blocks zeroed or filled, kept blocks refilled,
+// deep copies, moves that leave an empty array; small (heap) and large
+// (mapped) blocks alike.
+#include "array.hpp"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace tevanor {
+namespace {
+
+struct Shape {
+  int nx, ny, nz;
+};
+// 24 values on the heap; 2^20 values (4 MiB) in a mapped block.
+const Shape kShapes[] = {{4, 3, 2}, {256, 256, 16}};
+
+bool all_equal(const Field3& f, float value) {
+  for (float v : f.span())
+    if (v != value) return false;
+  return true;
+}
+
+TEST(FieldArray, NewBlocksAreZeroOrTheFillAndKeptBlocksAreRefilled) {
+  for (const Shape& s : kShapes) {
+    SCOPED_TRACE(s.nx);
+    Field3 a(s.nx, s.ny, s.nz);
+    EXPECT_TRUE(all_equal(a, 0.0f));
+    a(2, 2, 2) = 5.0f;
+    a.resize(s.nx, s.ny, s.nz);  // same size: the block is kept and cleared
+    EXPECT_TRUE(all_equal(a, 0.0f));
+    a.fill(7.0f);
+    a.resize(s.nx, s.ny, s.nz, -1.0f);
+    EXPECT_TRUE(all_equal(a, -1.0f));
+    a.resize_for_overwrite(s.nx, s.ny, s.nz);  // same size: the values stay
+    EXPECT_TRUE(all_equal(a, -1.0f));
+    a.resize(s.nx, s.ny, s.nz + 1, 2.5f);  // a new block with the fill
+    EXPECT_EQ(a.size(), static_cast<std::size_t>(s.nx) * s.ny * (s.nz + 1));
+    EXPECT_TRUE(all_equal(a, 2.5f));
+    a.resize_for_overwrite(s.nx, s.ny, s.nz);  // a new block: zero
+    EXPECT_TRUE(all_equal(a, 0.0f));
+  }
+}
+
+TEST(FieldArray, CopiesAreDeepAndMovesLeaveAnEmptyArray) {
+  for (const Shape& s : kShapes) {
+    SCOPED_TRACE(s.nx);
+    Field3 a(s.nx, s.ny, s.nz, 3.0f);
+    a(s.nx, s.ny, s.nz) = 9.0f;
+    Field3 b = a;
+    b(1, 1, 1) = 4.0f;
+    EXPECT_EQ(a(1, 1, 1), 3.0f);
+    EXPECT_EQ(b(s.nx, s.ny, s.nz), 9.0f);
+    EXPECT_EQ(b.nz(), s.nz);
+
+    Field3 c = std::move(b);
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(b.nx(), 0);
+    EXPECT_EQ(c(1, 1, 1), 4.0f);
+    b = c;  // a moved-from array takes a copy again
+    EXPECT_EQ(b(s.nx, s.ny, s.nz), 9.0f);
+    a = Field3{};
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.data(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace tevanor
