@@ -57,7 +57,8 @@ void check_plane(const OutputFile& file, std::int32_t nx, std::int32_t ny, std::
 // The values of a plane as stored, one after another (the two ranges do
 // not overlap, which lets the compiler work on several values at once).
 void encode_values(const float* __restrict values, std::size_t count, char* __restrict out) {
-  for (std::size_t n = 0; n < count; ++n) put_big_endian(stored_word(values[n]), out + n * kValueBytes);
+  for (std::size_t n = 0; n < count; ++n)
+    put_big_endian(stored_word(values[n]), out + n * kValueBytes);
 }
 
 // One record of a run in the making: the source's scratch planes, the
