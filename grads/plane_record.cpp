@@ -22,6 +22,9 @@ constexpr std::uint64_t kLargestRecord = std::numeric_limits<std::uint32_t>::max
 // Bytes of encoded records and scratch planes a run of records keeps in
 // flight at most (two batches).
 constexpr std::size_t kBytesInFlight = std::size_t{64} << 20;
+// Records a batch holds per thread, within that bound: the threads meet
+// once a batch.
+constexpr std::size_t kRecordsPerThread = 4;
 
 void put_big_endian(std::uint32_t word, char* out) {
   out[0] = static_cast<char>((word >> 24) & 0xFFu);
@@ -56,7 +59,8 @@ void check_plane(const OutputFile& file, std::int32_t nx, std::int32_t ny, std::
 // The values of a plane as stored, one after another (the two ranges do
 // not overlap, which lets the compiler work on several values at once).
 void encode_values(const float* __restrict values, std::size_t count, char* __restrict out) {
-  for (std::size_t n = 0; n < count; ++n) put_big_endian(stored_word(values[n]), out + n * kValueBytes);
+  for (std::size_t n = 0; n < count; ++n)
+    put_big_endian(stored_word(values[n]), out + n * kValueBytes);
 }
 
 // One record of a run in the making: the source's scratch planes, the
@@ -113,7 +117,8 @@ void append_plane_records(OutputFile& file, std::size_t count, std::int32_t nx,
   const std::size_t scratch_values = static_cast<std::size_t>(scratch_planes) * plane;
   const std::size_t slot_bytes = plane * kValueBytes + 2 * kMarkerBytes + scratch_values * 4;
   const auto threads = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
-  const std::size_t batch = std::clamp<std::size_t>(kBytesInFlight / 2 / slot_bytes, 1, threads);
+  const std::size_t batch =
+      std::clamp<std::size_t>(kBytesInFlight / 2 / slot_bytes, 1, kRecordsPerThread * threads);
   const std::size_t depth = 2 * batch;
   std::vector<RecordSlot>& slots = record_slots();
   if (slots.size() < depth) slots.resize(depth);

@@ -84,7 +84,7 @@ void write_bytes(unsigned long long bytes, const char* path) {
   if (fd < 0) fail_write("open", path);
   const std::vector<char> block(kBlockBytes, 1);
   while (bytes > 0) {
-    const std::size_t n = static_cast<std::size_t>(std::min<unsigned long long>(bytes, kBlockBytes));
+    const auto n = static_cast<std::size_t>(std::min<unsigned long long>(bytes, kBlockBytes));
     const ssize_t done = ::write(fd, block.data(), n);
     if (done < 0) {
       if (errno == EINTR) continue;

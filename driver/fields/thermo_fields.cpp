@@ -91,8 +91,9 @@ void flip_flux_signs(const SuppliedFields& supplied, AGridFields& f) {
 }
 
 // Column water and condensate (mm) and mid-layer heights (m), level by
-// level so that every inner loop runs along x; the points of a level are
-// shared among the threads, each point summing its own column in order.
+// level so that every inner loop runs along x. Each thread takes the same
+// points at every level (a static share of one count), so it sums its own
+// columns in order and needs no other thread's values.
 void column_water_and_heights(const GridSizes& sizes, const Field3& dp, AGridFields& f) {
   const float c1 = kDryGasConstant * 0.5f / kGravity;
   const float c2 = 100.0f / kGravity;
@@ -101,6 +102,7 @@ void column_water_and_heights(const GridSizes& sizes, const Field3& dp, AGridFie
   float* qqh = f.qqh.data();
   float* cwh = f.cwh.data();
   const float* zs = f.zs.data();
+#pragma omp parallel
   for (int k = 1; k <= sizes.nz; ++k) {
     const float* qq = f.qq.level(k).data();
     const float* cw = f.cw.level(k).data();
@@ -109,7 +111,7 @@ void column_water_and_heights(const GridSizes& sizes, const Field3& dp, AGridFie
     const float* dpk = dp.level(k).data();
     float* gh = f.gh.level(k).data();
     const float* gh_below = k > 1 ? f.gh.level(k - 1).data() : nullptr;
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static) nowait
     for (std::size_t m = 0; m < n; ++m) {
       if (k == 1) {
         qqh[m] = c2 * qq[m] * dpk[m];

@@ -229,6 +229,14 @@ void BasicSourceGrid::clear_views() {
   levels.fill(nullptr);
 }
 
+void BasicSourceGrid::release() {
+  clear_views();
+  refined_rlon = Field2{};
+  refined_rlat = Field2{};
+  for (auto& plane : refined_stack) plane = Field2{};
+  for (auto& field : refined_levels) field = Field3{};
+}
+
 void build_basic_source_grid(const RunConfig& config, const GridSizes& sizes,
                              const DomainAttributes& domain, const AGridFields& fields,
                              const GridGeometry& geometry, const BasicLevelFields& basic,

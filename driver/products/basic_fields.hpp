@@ -100,6 +100,8 @@ struct BasicSourceGrid {
 
   // Drops the views; the storage stays for the next frame.
   void clear_views();
+  // Drops the views and the refined grid's storage.
+  void release();
 };
 
 // Lays out the source grid (the storage of an earlier frame is reused):

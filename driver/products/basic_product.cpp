@@ -100,6 +100,13 @@ std::vector<std::span<const float>> stack_planes(const StandardGridFields& f) {
 
 }  // namespace
 
+void BasicProductState::release() {
+  fields = BasicLevelFields{};
+  source.release();
+  grid = StandardGrid{};
+  interpolated = StandardGridFields{};
+}
+
 BasicProductFiles basic_product_files(OutputFileSet& set) {
   return {set.file(OutputFileId::BasicStdDat), set.file(OutputFileId::BasicStdCtl),
           set.file(OutputFileId::BasicStdTxt), set.file(OutputFileId::BasicStdMsg)};

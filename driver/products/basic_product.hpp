@@ -32,13 +32,15 @@ namespace tevanor {
 inline constexpr int kBasicRecordCount = kBasicStackPlanes + kBasicLevelFieldCount * kBasicLevelCount;
 
 // Everything the basic product builds in a frame, from build_basic_fields
-// to write_surface_product. The frame loop releases its storage (assigns an
-// empty state) once the surface product is written.
+// to write_surface_product. The run keeps one and releases its storage
+// (release()) once the surface product is written.
 struct BasicProductState {
   BasicLevelFields fields;
   BasicSourceGrid source;
   StandardGrid grid;
   StandardGridFields interpolated;
+
+  void release();
 };
 
 // The basic product's four files of the output file set.

@@ -145,7 +145,8 @@ void interpolate_to_standard_grid(const RunConfig& config, const BasicSourceGrid
     for (int level = 1; level <= kBasicLevelCount; ++level)
       planes.emplace_back(source.levels[f]->level(level), out.levels[f].level(level));
 #pragma omp parallel for schedule(dynamic, 1)
-  for (std::size_t n = 0; n < planes.size(); ++n) interpolate_plane(planes[n].first, planes[n].second);
+  for (std::size_t n = 0; n < planes.size(); ++n)
+    interpolate_plane(planes[n].first, planes[n].second);
   clamp_interpolated(out);
 }
 

@@ -88,7 +88,7 @@ void write_basic_and_surface_products(RunContext& run, RunState& state) {
   write_basic_product(config, state.domain, state.frame, basic.grid, basic.interpolated,
                       basic_product_files(run.output_files));
   write_surface_product(config, basic, surface_product_files(run.output_files));
-  basic = BasicProductState{};  // nothing of it is needed after its files
+  basic.release();  // nothing of it is needed after its files
 }
 
 // The products of the frame, in their fixed order; each writes and closes
