@@ -21,9 +21,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+# The machine's cores (nproc alone would follow OMP_NUM_THREADS).
+cores=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
 bash scripts/install-deps.sh time
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVANOR_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" >/dev/null
+cmake --build build/release -j "$cores" >/dev/null
 tevanor=${TEVANOR:-$PWD/build/release/driver/tevanor}
 floor_tool=$PWD/build/release/tools/bench_read_fields
 
@@ -94,7 +96,7 @@ row() {
     'BEGIN { printf "%-24s %8.3f %7.2f %7.2f %8d %9.3f %8d %7.2f\n", l, tw, tu, ts, tm, fw, fm, (fw > 0 ? tw / fw : 0) }'
 }
 
-echo "one frame, A-grid 431 x 433 x 42; $(nproc) cores (load $(cut -d' ' -f1 /proc/loadavg));" \
+echo "one frame, A-grid 431 x 433 x 42; $cores cores (load $(cut -d' ' -f1 /proc/loadavg));" \
   "OMP_NUM_THREADS=${OMP_NUM_THREADS:-unset}; medians of $runs runs"
 printf '%-24s %8s %7s %7s %8s %9s %8s %7s\n' "" "tevanor" "user" "system" "peak" "floor" "peak" ""
 printf '%-24s %8s %7s %7s %8s %9s %8s %7s\n' "run" "wall s" "s" "s" "MB" "wall s" "MB" "ratio"
