@@ -7,12 +7,13 @@
 #   storm records only  reading the 10 fields of that run (bench_read_fields)
 # Whole-process wall times, medians of RUNS runs (default 5), tevanor's
 # user and system times, peak memory (maximum resident set). Nothing is
-# fsynced on either side. Before every timed run of either side the same
-# 3 GiB of memory are taken, touched and given back (bench_read_fields
-# --warm): on a virtual machine, memory left unused for a few seconds goes
-# back to the host and is several times slower to take again, which would
-# otherwise charge whichever side ran after a pause. Not part of the test
-# run.
+# fsynced on either side. Before every timed run of either side of the
+# every-product row the same 3 GiB of memory are taken, touched and given
+# back (bench_read_fields --warm): on a virtual machine, memory left unused
+# for a few seconds goes back to the host and is several times slower to
+# take again, which would otherwise charge whichever side ran after a
+# pause. The storm-only row needs little memory and runs without. Not part
+# of the test run.
 #
 #   bash bench/run_bench.sh [RUNS]
 # TEVANOR=path measures that build of tevanor instead of the release build
@@ -20,9 +21,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+# The machine's cores (nproc alone would follow OMP_NUM_THREADS).
+cores=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
 bash scripts/install-deps.sh time
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVANOR_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" >/dev/null
+cmake --build build/release -j "$cores" >/dev/null
 tevanor=${TEVANOR:-$PWD/build/release/driver/tevanor}
 floor_tool=$PWD/build/release/tools/bench_read_fields
 
@@ -50,8 +53,8 @@ measure() {
   rm -f "$stats"
 }
 
-warm_mb=3072
-warm() { "$floor_tool" --warm "$warm_mb"; }
+warm_mb=0
+warm() { if [ "$warm_mb" -gt 0 ]; then "$floor_tool" --warm "$warm_mb"; fi; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -93,8 +96,11 @@ row() {
     'BEGIN { printf "%-24s %8.3f %7.2f %7.2f %8d %9.3f %8d %7.2f\n", l, tw, tu, ts, tm, fw, fm, (fw > 0 ? tw / fw : 0) }'
 }
 
-echo "one frame, A-grid 431 x 433 x 42; $(nproc) cores; OMP_NUM_THREADS=${OMP_NUM_THREADS:-unset}; medians of $runs runs"
+echo "one frame, A-grid 431 x 433 x 42; $cores cores (load $(cut -d' ' -f1 /proc/loadavg));" \
+  "OMP_NUM_THREADS=${OMP_NUM_THREADS:-unset}; medians of $runs runs"
 printf '%-24s %8s %7s %7s %8s %9s %8s %7s\n' "" "tevanor" "user" "system" "peak" "floor" "peak" ""
 printf '%-24s %8s %7s %7s %8s %9s %8s %7s\n' "run" "wall s" "s" "s" "MB" "wall s" "MB" "ratio"
+warm_mb=3072
 row "every product on" --all "${all_on[@]}"
+warm_mb=0
 row "storm records only" 10 "${all_off[@]}"
