@@ -18,13 +18,9 @@
 #include <optional>
 
 #include "descriptor.hpp"
+#include "fixed_format.hpp"
 
 namespace tevanor {
-
-// The largest single-precision magnitude whose nearest integer fits a
-// 32-bit integer (the largest float below 2^31): a quotient rounded to a
-// grid size or a grid offset must not exceed it.
-inline constexpr float kLargestRounded = 2147483520.0f;
 
 // n = 2 * (nint(x) div 2) + 1, div truncating toward zero: an even nearest
 // integer gives the next odd one (33.5 -> 35, 34.4 -> 35, 35.2 -> 35,

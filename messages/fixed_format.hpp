@@ -21,6 +21,11 @@ std::string fmt_f(double value, int width, int decimals);
 std::string fmt_e(double value, int width, int decimals);
 std::string fmt_a(std::string_view text, int width);
 
+// The largest single-precision magnitude whose nearest integer fits a
+// 32-bit integer (the largest float below 2^31): a value must not exceed it
+// before nint turns it into a grid size, an offset or a count of minutes.
+inline constexpr float kLargestRounded = 2147483520.0f;
+
 // Nearest integer, halves away from zero.
 std::int32_t nint(float value);
 std::int32_t nint(double value);

@@ -409,9 +409,8 @@ void check_needed_fields(const RunConfig& config, const SuppliedFields& ever) {
                 "\" is needed by this run, and no frame has supplied it");
 }
 
-// The frame's scalars enter the grid, the storm fix and the forecast time.
-constexpr float kLargestMinutes = 2147483520.0f;  // largest float below 2^31
-
+// The frame's scalars enter the grid, the storm fix and the forecast time:
+// each must be finite, and XTIME must round to a 32-bit number of minutes.
 void check_frame_scalars(const SuppliedFields& supplied, const FrameScalars& frame) {
   struct Scalar {
     int field;
@@ -424,7 +423,7 @@ void check_frame_scalars(const SuppliedFields& supplied, const FrameScalars& fra
     if (supplied.has(s.field) && !std::isfinite(s.value))
       stop_with(std::string("tevanor: history field \"") + s.name +
                 "\" holds a value that is not a finite number");
-  if (supplied.has(kXTIME) && std::fabs(frame.xtime) > kLargestMinutes)
+  if (supplied.has(kXTIME) && std::fabs(frame.xtime) > kLargestRounded)
     stop_with("tevanor: history field \"XTIME\" (" + fixed_text(frame.xtime, 1) +
               " minutes) is out of range");
 }
@@ -433,7 +432,7 @@ void check_frame_scalars(const SuppliedFields& supplied, const FrameScalars& fra
 std::int32_t nprec_value(std::int32_t field_type, const FrameWork& work) {
   if (field_type == TYPE_INTEGER) return work.integer_buffer[0];
   const float v = work.real_buffer[0];
-  if (!(std::fabs(v) <= kLargestMinutes))
+  if (!(std::fabs(v) <= kLargestRounded))
     stop_with("tevanor: history field \"NPREC\" (" + fixed_text(v, 1) +
               ") is not a number of time steps");
   return static_cast<std::int32_t>(v);
@@ -528,7 +527,7 @@ void finish_precipitation(bool accumulate, float xtime, float bucket, Field2& pr
     scale(prc, kMetresToMm);
     return;
   }
-  if (!(std::fabs(bucket) <= kLargestMinutes))
+  if (!(std::fabs(bucket) <= kLargestRounded))
     stop_with("tevanor: the precipitation bucket (NPREC * DT) of " + fixed_text(bucket, 1) +
               " minutes is out of range");
   const std::int32_t bucket_minutes = nint(bucket);
