@@ -156,14 +156,6 @@ bool FreeInputReader::real(float& value) {
   return true;
 }
 
-bool FreeInputReader::dble(double& value) {
-  std::string_view token;
-  std::size_t end = 0;
-  if (!next_token(token, end) || !parse_real(token, value)) return false;
-  advance_past(end);
-  return true;
-}
-
 bool FreeInputReader::text(std::string& value) {
   std::string_view token;
   std::size_t end = 0;
@@ -186,10 +178,6 @@ bool read_free_integer(std::string_view text, std::int32_t& value) {
 
 bool read_free_real(std::string_view text, float& value) {
   return FreeInputReader(text).real(value);
-}
-
-bool read_free_double(std::string_view text, double& value) {
-  return FreeInputReader(text).dble(value);
 }
 
 bool read_free_text(std::string_view text, std::string& value) {

@@ -31,7 +31,6 @@ namespace tevanor {
 // number belongs, ...).
 bool read_free_integer(std::string_view text, std::int32_t& value);
 bool read_free_real(std::string_view text, float& value);
-bool read_free_double(std::string_view text, double& value);
 // The value is cut or blank-padded to value.size() (its declared width).
 bool read_free_text(std::string_view text, std::string& value);
 
@@ -45,7 +44,6 @@ class FreeInputReader {
 
   bool integer(std::int32_t& value);
   bool real(float& value);
-  bool dble(double& value);
   bool text(std::string& value);
 
   // Characters not yet consumed.

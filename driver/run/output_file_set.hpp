@@ -59,7 +59,6 @@ class OutputFileSet {
   // Opens again every selected file that is closed.
   void reopen_closed_files();
 
-  bool is_selected(OutputFileId id) const { return selected_[index(id)]; }
   // The selected files in table order.
   std::vector<const OutputFile*> selected_files() const;
   OutputFile& file(OutputFileId id) { return files_[index(id)]; }

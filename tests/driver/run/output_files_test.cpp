@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -55,7 +56,10 @@ TEST(OutputFiles, NamesKindsAndSelection) {
   for (const auto& c : cases) {
     EXPECT_EQ(set.file(c.id).name(), c.name);
     EXPECT_EQ(set.file(c.id).kind(), c.kind) << c.name;
-    EXPECT_EQ(set.is_selected(c.id), c.selected) << c.name;
+    const auto selected = set.selected_files();
+    EXPECT_EQ(std::find(selected.begin(), selected.end(), &set.file(c.id)) != selected.end(),
+              c.selected)
+        << c.name;
     EXPECT_FALSE(set.file(c.id).is_open()) << c.name;
   }
 }
