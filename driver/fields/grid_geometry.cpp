@@ -20,8 +20,6 @@ constexpr double kSineClamp = 0.999999;
 // each inverse is used away from the end of its domain, where it loses
 // precision.
 constexpr double kBranchSwitch = 0.7071067690849304;
-// Lattices of at least this many points are converted on the threads.
-constexpr std::size_t kParallelPoints = 16384;
 
 double clamp_sine(double z) {
   if (z > kSineClamp) return kSineClamp;
@@ -164,7 +162,6 @@ void fill_wind_rotation(GridGeometry& g, int nx, int ny, const DomainAttributes&
   const float lat0s = static_cast<float>(static_cast<double>(d.cen_lat) * kDegToRad);
   const float s0 = std::sin(lat0s);
   const float c0 = std::cos(lat0s);
-#pragma omp parallel for schedule(static) if (static_cast<std::size_t>(nx) * ny >= kParallelPoints)
   for (int j = 1; j <= ny; ++j) {
     const float inv =
         static_cast<float>(1.0 / std::cos(static_cast<double>(g.rlat(1, j)) * kDegToRad));
@@ -211,8 +208,6 @@ void convert_latlon_lattice(std::int32_t mode, std::int32_t n1, std::int32_t n2,
   for (std::size_t i = 0; i < nx; ++i)
     columns[i] = to_rotated ? sine_cosine(static_cast<double>(in_lon[i]) * kDegToRad - p.lon0r)
                             : sine_cosine(static_cast<double>(in_lon[i]) * kDegToRad);
-  // Rows on the threads; each point is its own.
-#pragma omp parallel for schedule(static) if (nx * ny >= kParallelPoints)
   for (std::size_t j = 0; j < ny; ++j) {
     const SineCosine row = sine_cosine(static_cast<double>(in_lat[j * nx]) * kDegToRad);
     for (std::size_t i = 0; i < nx; ++i) {

@@ -161,8 +161,6 @@ void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
   const float dtheta = static_cast<float>(2.0 * kPiDouble / kAzimuths);
   const float dxc = geometry.row_dx_m(jc);
 
-  // Azimuths on the threads; each sample is its own.
-#pragma omp parallel for schedule(static)
   for (int k = 1; k <= kAzimuths; ++k) {
     const float theta = static_cast<float>(k) * dtheta - alpha;
     const float st = std::sin(theta), ct = std::cos(theta);
