@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -20,8 +20,10 @@ constexpr std::size_t kValueBytes = 4;
 constexpr std::size_t kMarkerBytes = 4;
 constexpr std::uint64_t kLargestRecord = std::numeric_limits<std::uint32_t>::max();
 // Bytes of encoded records and scratch planes a run of records keeps in
-// flight at most (two batches).
-constexpr std::size_t kBytesInFlight = std::size_t{64} << 20;
+// flight at most (two batches): few enough that a record is still in the
+// processor's caches when the calling thread hands it to the system, which
+// copies it several times faster from there than from memory.
+constexpr std::size_t kBytesInFlight = std::size_t{16} << 20;
 // Records a batch holds per thread, within that bound: the threads meet
 // once a batch.
 constexpr std::size_t kRecordsPerThread = 4;
@@ -33,11 +35,21 @@ void put_big_endian(std::uint32_t word, char* out) {
   out[3] = static_cast<char>(word & 0xFFu);
 }
 
+// The exponent bits of a 4-byte IEEE real: all set in NaN and both
+// infinities, and in no finite value.
+constexpr std::uint32_t kExponentBits = 0x7F800000u;
+
 // NaN and both infinities are no data a reader can show: they are stored
 // as the undefined value.
-std::uint32_t stored_word(float value) {
-  if (!std::isfinite(value)) value = kUndefinedValue;
-  return std::bit_cast<std::uint32_t>(value);
+std::uint32_t stored_word(std::uint32_t bits) {
+  return (bits & kExponentBits) == kExponentBits ? std::bit_cast<std::uint32_t>(kUndefinedValue)
+                                                 : bits;
+}
+
+// The word with its most significant byte first in memory.
+std::uint32_t big_endian_word(std::uint32_t word) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(word);
+  return word;
 }
 
 [[noreturn]] void refuse(const OutputFile& file, std::int64_t nx, std::int64_t ny,
@@ -57,10 +69,15 @@ void check_plane(const OutputFile& file, std::int32_t nx, std::int32_t ny, std::
 }
 
 // The values of a plane as stored, one after another (the two ranges do
-// not overlap, which lets the compiler work on several values at once).
+// not overlap, which lets the compiler work on several values at once;
+// whole words are moved, which it does several times faster than bytes).
 void encode_values(const float* __restrict values, std::size_t count, char* __restrict out) {
-  for (std::size_t n = 0; n < count; ++n)
-    put_big_endian(stored_word(values[n]), out + n * kValueBytes);
+  for (std::size_t n = 0; n < count; ++n) {
+    std::uint32_t bits;
+    std::memcpy(&bits, values + n, kValueBytes);
+    const std::uint32_t word = big_endian_word(stored_word(bits));
+    std::memcpy(out + n * kValueBytes, &word, kValueBytes);
+  }
 }
 
 // One record of a run in the making: the source's scratch planes, the

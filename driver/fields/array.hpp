@@ -6,11 +6,12 @@
 // That offset is computed in index() and nowhere else. Bounds are checked
 // in debug builds only (NDEBUG off); a release build pays nothing per access.
 //
-// Storage (field_storage.hpp): a resize to a new size takes a new block,
-// zeroed, and the old one goes back; a resize to the same size keeps the
-// block. Either way every element is then `fill`, except that a new block
-// is left as the system zeroed it when `fill` is 0. An array of the
-// program's size that is never touched costs no memory.
+// Storage (field_storage.hpp): a resize to a new size takes a new block
+// and the old one goes back; a resize to the same size keeps the block.
+// Either way every element is then `fill`, except that a block the system
+// has just zeroed is left so when `fill` is 0. An array of the program's
+// size that is never touched costs no memory, unless its block is one
+// reused from an earlier array.
 #pragma once
 
 #include <bit>
@@ -54,15 +55,15 @@ class Array3 {
 
   void resize(int nx, int ny, int nz, T fill = T{}) {
     assert(nx >= 0 && ny >= 0 && nz >= 0);
-    const bool fresh = take_block(static_cast<std::size_t>(nx) * ny * nz, false);
+    const bool zeroed = take_block(static_cast<std::size_t>(nx) * ny * nz, false);
     nx_ = nx;
     ny_ = ny;
     nz_ = nz;
-    if (!fresh || std::bit_cast<std::uint32_t>(fill) != 0) this->fill(fill);
+    if (!zeroed || std::bit_cast<std::uint32_t>(fill) != 0) this->fill(fill);
   }
   // For an array the caller then writes whole: sized as resize would, but
-  // the values are left as they are (zero in a new block, the old values
-  // in a kept one).
+  // the values are left as they are (any values in a new block, the old
+  // values in a kept one).
   void resize_for_overwrite(int nx, int ny, int nz) {
     assert(nx >= 0 && ny >= 0 && nz >= 0);
     take_block(static_cast<std::size_t>(nx) * ny * nz, false);
@@ -101,16 +102,16 @@ class Array3 {
   static float* as_floats(T* p) { return reinterpret_cast<float*>(p); }
   static const float* as_floats(const T* p) { return reinterpret_cast<const float*>(p); }
 
-  // Keeps the block when it holds `count` values already (false), else
-  // takes a new, zeroed one (true). With `always_new` a new block is taken
-  // whatever the count.
+  // Keeps the block when it holds `count` values already, else takes a
+  // new one; with `always_new` a new block is taken whatever the count.
+  // True when the block taken holds zeros.
   bool take_block(std::size_t count, bool always_new) {
     if (!always_new && count == size_) return false;
     block_ = FieldBlock();  // the old block goes back before the new one is taken
     size_ = 0;
     block_ = FieldBlock(count * sizeof(T));
     size_ = count;
-    return true;
+    return block_.zeroed();
   }
 
   int nx_ = 0, ny_ = 0, nz_ = 0;

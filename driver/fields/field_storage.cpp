@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "thread_team.hpp"
 
@@ -51,15 +55,122 @@ void* map_block(std::size_t length) {
   return block;
 }
 
+// The blocks of a huge page or more that arrays have given back, kept
+// mapped for later arrays: a page the program has touched once is reused
+// as it is, where a new mapping would have every page supplied and zeroed
+// by the system again (on a virtual machine several times slower than
+// writing it). Address ranges that meet are joined, and a range larger
+// than asked for is cut at a huge-page boundary, the rest kept.
+//
+// The pool never makes the program hold more memory than it would
+// without it: a new mapping is taken only after enough kept ranges are
+// handed back that the blocks in use, the kept ranges and the new block
+// together stay within the most the blocks in use have needed so far.
+class BlockPool {
+ public:
+  struct Taken {
+    void* data;
+    std::size_t length;
+    bool zeroed;
+  };
+
+  Taken take(std::size_t length) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    auto best = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->second >= length && (best == kept_.end() || it->second < best->second)) best = it;
+    if (best != kept_.end()) return take_kept(best, length);
+    make_room(length);
+    void* data = map_block(length);
+    in_use_ += length;
+    most_ = std::max(most_, in_use_ + kept_bytes_);
+    return {data, length, true};
+  }
+
+  void give(void* data, std::size_t length) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    in_use_ -= length;
+    kept_bytes_ += length;
+    auto start = reinterpret_cast<std::uintptr_t>(data);
+    auto next = kept_.lower_bound(start);
+    if (next != kept_.begin()) {
+      const auto before = std::prev(next);
+      if (before->first + before->second == start) {
+        start = before->first;
+        length += before->second;
+        kept_.erase(before);
+      }
+    }
+    if (next != kept_.end() && start + length == next->first) {
+      length += next->second;
+      kept_.erase(next);
+    }
+    kept_.emplace(start, length);
+  }
+
+ private:
+  using Ranges = std::map<std::uintptr_t, std::size_t>;  // start -> length
+
+  Taken take_kept(Ranges::iterator range, std::size_t length) {
+    const std::uintptr_t start = range->first;
+    std::size_t taken = range->second;
+    kept_.erase(range);
+    const std::size_t head = round_up(length, kHugePageBytes);
+    if (head < taken) {
+      kept_.emplace(start + head, taken - head);
+      taken = head;
+    }
+    kept_bytes_ -= taken;
+    in_use_ += taken;
+    return {reinterpret_cast<void*>(start), taken, false};
+  }
+
+  // Hands kept ranges back, smallest first, until a new block of `length`
+  // bytes fits within the most held so far (or none is kept).
+  void make_room(std::size_t length) {
+    const std::size_t bound = std::max(most_, in_use_ + length);
+    while (!kept_.empty() && in_use_ + kept_bytes_ + length > bound) {
+      auto smallest = kept_.begin();
+      for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->second < smallest->second) smallest = it;
+      ::munmap(reinterpret_cast<void*>(smallest->first), smallest->second);
+      kept_bytes_ -= smallest->second;
+      kept_.erase(smallest);
+    }
+  }
+
+  std::mutex mutex_;
+  Ranges kept_;
+  std::size_t kept_bytes_ = 0;
+  std::size_t in_use_ = 0;
+  std::size_t most_ = 0;  // the most in use and kept at once
+};
+
+// Never destroyed: arrays of static storage may give their blocks back
+// after every destructor has run.
+BlockPool& block_pool() {
+  static auto* pool = new BlockPool();
+  return *pool;
+}
+
 }  // namespace
 
 FieldBlock::FieldBlock(std::size_t bytes) {
   if (bytes == 0) return;
-  if (bytes >= kMappedBlockBytes) {
-    const std::size_t length = round_up(bytes, kPageBytes);
-    data_ = map_block(length);
+  if (bytes >= kHugePageBytes) {
+    const BlockPool::Taken taken = block_pool().take(round_up(bytes, kPageBytes));
+    data_ = taken.data;
+    capacity_ = taken.length;
+    zeroed_ = taken.zeroed;
     bytes_ = bytes;
-    mapped_ = true;
+    storage_ = Storage::Pooled;
+    return;
+  }
+  if (bytes >= kMappedBlockBytes) {
+    capacity_ = round_up(bytes, kPageBytes);
+    data_ = map_block(capacity_);
+    bytes_ = bytes;
+    storage_ = Storage::Mapped;
     return;
   }
   data_ = std::calloc(bytes, 1);
@@ -69,35 +180,42 @@ FieldBlock::FieldBlock(std::size_t bytes) {
 
 FieldBlock::~FieldBlock() { release(); }
 
-FieldBlock::FieldBlock(FieldBlock&& other) noexcept
-    : data_(other.data_), bytes_(other.bytes_), mapped_(other.mapped_) {
-  other.data_ = nullptr;
-  other.bytes_ = 0;
-  other.mapped_ = false;
-}
+FieldBlock::FieldBlock(FieldBlock&& other) noexcept { take_from(other); }
 
 FieldBlock& FieldBlock::operator=(FieldBlock&& other) noexcept {
   if (this != &other) {
     release();
-    data_ = other.data_;
-    bytes_ = other.bytes_;
-    mapped_ = other.mapped_;
-    other.data_ = nullptr;
-    other.bytes_ = 0;
-    other.mapped_ = false;
+    take_from(other);
   }
   return *this;
 }
 
+void FieldBlock::take_from(FieldBlock& other) noexcept {
+  data_ = std::exchange(other.data_, nullptr);
+  bytes_ = std::exchange(other.bytes_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  zeroed_ = std::exchange(other.zeroed_, true);
+  storage_ = std::exchange(other.storage_, Storage::Heap);
+}
+
 void FieldBlock::release() noexcept {
   if (data_ == nullptr) return;
-  if (mapped_)
-    ::munmap(data_, round_up(bytes_, kPageBytes));
-  else
-    std::free(data_);
+  switch (storage_) {
+    case Storage::Pooled:
+      block_pool().give(data_, capacity_);
+      break;
+    case Storage::Mapped:
+      ::munmap(data_, capacity_);
+      break;
+    case Storage::Heap:
+      std::free(data_);
+      break;
+  }
   data_ = nullptr;
   bytes_ = 0;
-  mapped_ = false;
+  capacity_ = 0;
+  zeroed_ = true;
+  storage_ = Storage::Heap;
 }
 
 void fill_values(float* values, std::size_t count, float value) {

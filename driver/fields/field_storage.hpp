@@ -1,10 +1,13 @@
 // Storage of the field arrays.
 //
 // A block of a large array is mapped from the system on its own, aligned
-// to the huge-page size and advised for transparent huge pages, and handed
-// back when the array goes: the system supplies its pages already zeroed,
-// on first touch, so an array that is never touched costs no memory and a
-// zero-filled array needs no filling. Small blocks come from the heap,
+// to the huge-page size and advised for transparent huge pages: the system
+// supplies its pages already zeroed, on first touch, so an array that is
+// never touched costs no memory and a zero-filled array needs no filling.
+// A block of a huge page or more that an array gives back is kept for a
+// later array of the process (its pages are then reused as they are,
+// without zeroing; field_storage.cpp says how much is kept); smaller
+// mapped blocks go back to the system. Small blocks come from the heap,
 // zeroed.
 //
 // The program's arrays are large (tens of MB each) and their pages are
@@ -19,8 +22,9 @@ namespace tevanor {
 class FieldBlock {
  public:
   FieldBlock() = default;
-  // A block of `bytes` bytes, every byte zero. A failure to obtain it
-  // throws std::bad_alloc.
+  // A block of `bytes` bytes: every byte zero when zeroed() is true, any
+  // values otherwise (a block reused). A failure to obtain it throws
+  // std::bad_alloc.
   explicit FieldBlock(std::size_t bytes);
   ~FieldBlock();
   FieldBlock(FieldBlock&& other) noexcept;
@@ -30,13 +34,19 @@ class FieldBlock {
 
   void* data() const { return data_; }
   std::size_t bytes() const { return bytes_; }
+  bool zeroed() const { return zeroed_; }
 
  private:
+  enum class Storage { Heap, Mapped, Pooled };
+
   void release() noexcept;
+  void take_from(FieldBlock& other) noexcept;
 
   void* data_ = nullptr;
   std::size_t bytes_ = 0;
-  bool mapped_ = false;
+  std::size_t capacity_ = 0;  // the bytes mapped (Mapped, Pooled)
+  bool zeroed_ = true;
+  Storage storage_ = Storage::Heap;
 };
 
 // Sets `count` values to `value`, large runs in parallel.

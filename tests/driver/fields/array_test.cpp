@@ -38,8 +38,29 @@ TEST(FieldArray, NewBlocksAreZeroOrTheFillAndKeptBlocksAreRefilled) {
     a.resize(s.nx, s.ny, s.nz + 1, 2.5f);  // a new block with the fill
     EXPECT_EQ(a.size(), static_cast<std::size_t>(s.nx) * s.ny * (s.nz + 1));
     EXPECT_TRUE(all_equal(a, 2.5f));
-    a.resize_for_overwrite(s.nx, s.ny, s.nz);  // a new block: zero
+    a.resize_for_overwrite(s.nx, s.ny, s.nz);  // a new block: any values
+    EXPECT_EQ(a.size(), static_cast<std::size_t>(s.nx) * s.ny * s.nz);
+    a.resize(s.nx, s.ny, s.nz + 2);  // a new block, perhaps one given back: zero
     EXPECT_TRUE(all_equal(a, 0.0f));
+  }
+}
+
+// Large blocks given back are reused by later arrays, whole or in part:
+// every new array still starts as zero or as its fill.
+TEST(FieldArray, ReusedBlocksStartAsZeroOrTheFill) {
+  const Shape big = kShapes[1];
+  for (float fill : {0.0f, -1.0f}) {
+    SCOPED_TRACE(fill);
+    Field3 a(big.nx, big.ny, 2 * big.nz, 6.0f);
+    Field3 b(big.nx, big.ny, big.nz, 8.0f);
+    a = Field3{};
+    b = Field3{};
+    Field3 whole(big.nx, big.ny, big.nz, fill);
+    Field3 part(big.nx, big.ny, big.nz / 2, fill);
+    Field3 rest(big.nx, big.ny, big.nz, fill);
+    EXPECT_TRUE(all_equal(whole, fill));
+    EXPECT_TRUE(all_equal(part, fill));
+    EXPECT_TRUE(all_equal(rest, fill));
   }
 }
 
