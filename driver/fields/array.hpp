@@ -61,16 +61,6 @@ class Array3 {
     nz_ = nz;
     if (!zeroed || std::bit_cast<std::uint32_t>(fill) != 0) this->fill(fill);
   }
-  // For an array the caller then writes whole: sized as resize would, but
-  // the values are left as they are (any values in a new block, the old
-  // values in a kept one).
-  void resize_for_overwrite(int nx, int ny, int nz) {
-    assert(nx >= 0 && ny >= 0 && nz >= 0);
-    take_block(static_cast<std::size_t>(nx) * ny * nz, false);
-    nx_ = nx;
-    ny_ = ny;
-    nz_ = nz;
-  }
   void fill(T value) { fill_values(as_floats(data()), size_, std::bit_cast<float>(value)); }
 
   int nx() const { return nx_; }

@@ -33,13 +33,11 @@ TEST(FieldArray, NewBlocksAreZeroOrTheFillAndKeptBlocksAreRefilled) {
     a.fill(7.0f);
     a.resize(s.nx, s.ny, s.nz, -1.0f);
     EXPECT_TRUE(all_equal(a, -1.0f));
-    a.resize_for_overwrite(s.nx, s.ny, s.nz);  // same size: the values stay
-    EXPECT_TRUE(all_equal(a, -1.0f));
     a.resize(s.nx, s.ny, s.nz + 1, 2.5f);  // a new block with the fill
     EXPECT_EQ(a.size(), static_cast<std::size_t>(s.nx) * s.ny * (s.nz + 1));
     EXPECT_TRUE(all_equal(a, 2.5f));
-    a.resize_for_overwrite(s.nx, s.ny, s.nz);  // a new block: any values
-    EXPECT_EQ(a.size(), static_cast<std::size_t>(s.nx) * s.ny * s.nz);
+    a.resize(s.nx, s.ny, s.nz, 4.0f);  // a new block with the fill
+    EXPECT_TRUE(all_equal(a, 4.0f));
     a.resize(s.nx, s.ny, s.nz + 2);  // a new block, perhaps one given back: zero
     EXPECT_TRUE(all_equal(a, 0.0f));
   }
