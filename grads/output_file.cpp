@@ -109,15 +109,10 @@ void OutputFile::write_line(std::string_view line) {
 }
 
 void OutputFile::write_through(std::string_view bytes) {
-  const int target = replacing_fd_ >= 0 ? replacing_fd_ : fd_;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(target, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    done += static_cast<std::size_t>(n);
+  const int err = write_all(replacing_fd_ >= 0 ? replacing_fd_ : fd_, bytes);
+  if (err != 0) {
+    errno = err;
+    fail("write");
   }
 }
 
@@ -143,6 +138,19 @@ void OutputFile::close() {
   }
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) fail("close");
+}
+
+int write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
 }
 
 FileRead read_whole_file(const std::string& path, std::string& content) {

@@ -42,6 +42,10 @@ struct FileRead {
 };
 FileRead read_whole_file(const std::string& path, std::string& content);
 
+// Writes all of `bytes` to the open file `fd`, again after a partial write
+// or an interruption; 0, or the errno of the failure.
+int write_all(int fd, std::string_view bytes);
+
 class OutputFile {
  public:
   OutputFile(std::string name, FileKind kind);

@@ -64,8 +64,7 @@ void check_plane(const OutputFile& file, std::int32_t nx, std::int32_t ny, std::
   if (nx < 1 || ny < 1) refuse(file, nx, ny, given, "the plane is empty");
   const std::uint64_t count = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny);
   if (count != given) refuse(file, nx, ny, given, "the value count differs");
-  if (count * kValueBytes > kLargestRecord)
-    refuse(file, nx, ny, given, "the record exceeds 4294967295 bytes");
+  if (!plane_fits_record(nx, ny)) refuse(file, nx, ny, given, "the record exceeds 4294967295 bytes");
 }
 
 // The values of a plane as stored, one after another (the two ranges do
@@ -101,6 +100,12 @@ std::vector<RecordSlot>& record_slots() {
 
 }  // namespace
 
+bool plane_fits_record(std::int64_t nx, std::int64_t ny) {
+  if (nx < 1 || ny < 1) return false;
+  const auto count = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny);
+  return count <= kLargestRecord / kValueBytes;
+}
+
 void encode_plane_record(std::span<const float> values, std::string& bytes) {
   const std::size_t data_bytes = values.size() * kValueBytes;
   bytes.resize(data_bytes + 2 * kMarkerBytes);
@@ -126,8 +131,8 @@ void append_plane_records(OutputFile& file, std::size_t count, std::int32_t nx,
                           std::int32_t ny, int scratch_planes, const PlaneSource& source) {
   if (count == 0) return;
   // A plane that no record can hold is refused before any source runs.
-  const std::uint64_t plane = nx < 1 || ny < 1 ? 0 : static_cast<std::uint64_t>(nx) * ny;
-  if (plane == 0 || plane * kValueBytes > kLargestRecord) check_plane(file, nx, ny, 0);
+  if (!plane_fits_record(nx, ny)) check_plane(file, nx, ny, 0);
+  const std::size_t plane = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
 
   // Two batches in flight: while the calling thread writes one, the threads
   // fill and encode the next.

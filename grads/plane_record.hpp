@@ -18,6 +18,10 @@
 
 namespace tevanor {
 
+// Whether one record can hold a plane of nx * ny values: at least one value,
+// and a byte count that fits the record's 32-bit count.
+bool plane_fits_record(std::int64_t nx, std::int64_t ny);
+
 // Encodes one record of the values into `bytes` (replacing its content;
 // the capacity is kept, so a buffer reused plane after plane allocates
 // once). A non-finite value (NaN, plus or minus infinity) is stored as the

@@ -521,23 +521,22 @@ std::string field_info_line(const std::string& var_name, std::int32_t ndim,
 }
 
 void finish_precipitation(bool accumulate, float xtime, float bucket, Field2& prc) {
-  // A bucket of 0 minutes (NPREC 0, or no NPREC yet) gives no rate: the
-  // precipitation is then the accumulation.
-  if (accumulate) {
-    scale(prc, kMetresToMm);
-    return;
+  if (!accumulate) {
+    if (!(std::fabs(bucket) <= kLargestRounded))
+      stop_with("tevanor: the precipitation bucket (NPREC * DT) of " + fixed_text(bucket, 1) +
+                " minutes is out of range");
+    const std::int32_t bucket_minutes = nint(bucket);
+    if (bucket_minutes != 0) {
+      const std::int32_t r = nint(xtime) % bucket_minutes;
+      const float hours =
+          r == 0 ? bucket * kHoursPerMinute : static_cast<float>(r) * kHoursPerMinute;
+      for (float& v : prc.span()) v = v * kMetresToMm / hours;
+      return;
+    }
+    // A bucket of 0 minutes (NPREC 0, or no NPREC yet) gives no rate: the
+    // precipitation is then the accumulation.
   }
-  if (!(std::fabs(bucket) <= kLargestRounded))
-    stop_with("tevanor: the precipitation bucket (NPREC * DT) of " + fixed_text(bucket, 1) +
-              " minutes is out of range");
-  const std::int32_t bucket_minutes = nint(bucket);
-  if (bucket_minutes == 0) {
-    scale(prc, kMetresToMm);
-    return;
-  }
-  const std::int32_t r = nint(xtime) % bucket_minutes;
-  const float hours = r == 0 ? bucket * kHoursPerMinute : static_cast<float>(r) * kHoursPerMinute;
-  for (float& v : prc.span()) v = v * kMetresToMm / hours;
+  scale(prc, kMetresToMm);
 }
 
 void read_history_frame(std::int32_t handle, const RunConfig& config, const GridSizes& sizes,

@@ -7,6 +7,7 @@
 #include "fixed_format.hpp"
 #include "grid_axes.hpp"
 #include "number_text.hpp"
+#include "plane_record.hpp"
 #include "stop.hpp"
 #include "undefined_value.hpp"
 
@@ -16,9 +17,6 @@ namespace {
 
 constexpr float kOneSixth = 0.16666667f;
 constexpr float kHalf = 0.5f;
-
-// A plane's byte count must fit the 32-bit count of its record.
-constexpr std::uint64_t kLargestRecordBytes = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -91,8 +89,7 @@ void check_plane_points(std::int32_t nx, std::int32_t ny, std::string_view what)
   if (nx < 1 || ny < 1)
     fail_run("tevanor: " + std::string(what) + ": a grid of " + points_text(nx, ny) +
              " is empty");
-  const std::uint64_t bytes = 4u * static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny);
-  if (bytes > kLargestRecordBytes)
+  if (!plane_fits_record(nx, ny))
     fail_run("tevanor: " + std::string(what) + ": a plane of " + points_text(nx, ny) +
              " does not fit one record");
 }

@@ -13,6 +13,7 @@
 #include "level_product.hpp"
 #include "number_text.hpp"
 #include "physical_constants.hpp"
+#include "plane_record.hpp"
 #include "stop.hpp"
 #include "storm_centre.hpp"
 #include "undefined_value.hpp"
@@ -34,9 +35,6 @@ constexpr float kFewestAzimuths = 9.0f;
 
 // Counts must fit the descriptors' I7 fields (the axes declare count + 1).
 constexpr std::int64_t kLargestCount = 9'999'998;
-// A record holds (n_az + 1) (n_r + 1) 4-byte values and its byte count must
-// fit 32 bits.
-constexpr std::int64_t kLargestRecordBytes = 4'294'967'295;
 
 // Vortex tilt tracking: search radius (rotated degrees) and its square, and
 // the shift allowed per metre of height, in row spacings.
@@ -439,8 +437,8 @@ CylinderDimensions cylinder_dimensions(const RunSettings& settings, float dy) {
     d.n_az = automatic_azimuth_count(d.n_r);
   if (d.n_az < 1)
     refuse("cyl_dazimuth " + fixed_text(settings.cyl_dazimuth, 5) + " gives no azimuth");
-  const std::int64_t record_bytes = 4 * (std::int64_t{d.n_az} + 1) * (std::int64_t{d.n_r} + 1);
-  if (record_bytes > kLargestRecordBytes)
+  // A record holds one (n_az + 1) x (n_r + 1) plane.
+  if (!plane_fits_record(std::int64_t{d.n_az} + 1, std::int64_t{d.n_r} + 1))
     refuse("a plane of " + std::to_string(d.n_az + 1) + " x " + std::to_string(d.n_r + 1) +
            " points does not fit one record");
   d.dtheta = kTwoPi / static_cast<float>(d.n_az);

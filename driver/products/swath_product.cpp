@@ -25,8 +25,6 @@ constexpr std::string_view kTitle = "Moving nest data on standard latlon grid";
 constexpr std::string_view kWhat = "swath product";
 
 constexpr float kLargest = std::numeric_limits<float>::max();
-// A box plane's byte count must fit the 32-bit count of a record.
-constexpr std::uint64_t kLargestBoxBytes = 0xFFFFFFFFu;
 
 // Margin of the A-grid's interpolation window.
 constexpr std::int32_t kSwathMargin = 1;
@@ -83,7 +81,7 @@ bool box_fits(const DomainAttributes& domain, const SwathState& st) {
   const float qx = (st.east - st.west) / domain.dx, qy = (st.north - st.south) / domain.dy;
   if (!within_quotients(qx) || !within_quotients(qy)) return false;
   const std::int64_t nx = odd_grid_size(qx), ny = odd_grid_size(qy);
-  if (nx < 1 || ny < 1 || 4u * static_cast<std::uint64_t>(nx * ny) > kLargestBoxBytes) return false;
+  if (!plane_fits_record(nx, ny)) return false;
   const float cx = (st.east + st.west) * 0.5f, cy = (st.north + st.south) * 0.5f;
   return within_quotients((cx - domain.cen_lon) / domain.dx) &&
          within_quotients((cy - domain.cen_lat) / domain.dy) &&

@@ -14,6 +14,7 @@
 
 #include "message_streams.hpp"
 #include "stop.hpp"
+#include "text.hpp"
 
 namespace tevanor {
 
@@ -46,19 +47,6 @@ std::string system_reason(int err) { return std::strerror(err); }
 
 int read_file(const std::string& path, std::string& content) {
   return read_whole_file(path, content).error;
-}
-
-int write_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 // Writes `bytes` to a new file `path` (replacing one of that name), synced
@@ -175,7 +163,7 @@ JournalRead parse_entry(std::string_view& text, FrameRecord& record, bool& done)
   }
   RecordedFile file;
   std::string_view keyword, name;
-  if (line.substr(0, kAbsentEntry.size() + 1) == std::string(kAbsentEntry) + " ") {
+  if (line.starts_with(std::string(kAbsentEntry) + " ")) {
     file.state = RecordedFile::State::Absent;
     name = line.substr(kAbsentEntry.size() + 1);
   } else {
@@ -266,10 +254,7 @@ std::string remove_journal() {
   return {};
 }
 
-std::string shown_stamp(std::string stamp) {
-  while (!stamp.empty() && stamp.back() == ' ') stamp.pop_back();
-  return stamp;
-}
+std::string shown_stamp(const std::string& stamp) { return std::string(trim_right(stamp)); }
 
 // The exit handler: a run that ends while a frame is unfinished.
 void restore_unfinished_frame_at_exit() {

@@ -9,7 +9,9 @@
 #include "descriptor.hpp"
 #include "interp_kernels.hpp"
 #include "level_product.hpp"
+#include "horizontal_interp.hpp"
 #include "number_text.hpp"
+#include "plane_record.hpp"
 #include "standard_grid.hpp"
 #include "stop.hpp"
 #include "swath_product.hpp"
@@ -23,8 +25,6 @@ namespace {
 constexpr std::int32_t kLargestCount = 9'999'999;
 // Quotients whose odd grid size stays a count the descriptors can hold.
 constexpr float kLargestGridQuotient = 9'999'990.0f;
-// A plane's byte count must fit the 32-bit count of its record.
-constexpr std::uint64_t kLargestRecordBytes = 0xFFFFFFFFu;
 // A positive azimuth spacing above this gives nint(360 / spacing) = 0.
 constexpr float kLargestAzimuthSpacing = 720.0f;
 
@@ -43,10 +43,6 @@ constexpr Setting kTdefCount{29, "tdef_count"};
 
 std::string named(const Setting& s, float value) {
   return "argument " + std::to_string(s.position) + " (" + s.name + ") " + fixed_text(value, 5);
-}
-
-std::string points_text(std::int64_t nx, std::int64_t ny) {
-  return std::to_string(nx) + " x " + std::to_string(ny) + " points";
 }
 
 bool any_latlon_product(const RunSwitches& on) {
@@ -68,11 +64,6 @@ bool grid_count(float q, std::int32_t& n) {
   return true;
 }
 
-bool plane_fits(std::int64_t nx, std::int64_t ny) {
-  return 4u * static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) <=
-         kLargestRecordBytes;
-}
-
 const Setting& basic_width_setting(const RunSettings& s) {
   return s.domain_id == 1 ? kBoxWidthD1 : kBoxWidth;
 }
@@ -92,7 +83,7 @@ std::string latlon_grid_fault(std::string_view what, const std::string& width_te
     return named(kAspectRatio, aspect_ratio) + " gives " + std::string(what) + " of " +
            std::to_string(nx) + " points a row more than " + std::to_string(kLargestCount) +
            " rows";
-  if (!plane_fits(nx, ny))
+  if (!plane_fits_record(nx, ny))
     return width_text + " and " + named(kAspectRatio, aspect_ratio) + " give " +
            std::string(what) + " of " + points_text(nx, ny) + ", too large for one record";
   return {};
@@ -155,7 +146,7 @@ ProductGrid check_level_products(const RunConfig& config, const GridSizes& sizes
                                  const DomainAttributes& domain) {
   const RunSwitches& on = config.switches;
   const ProductGrid grid = level_product_grid(sizes, domain, on.refine_levels);
-  if (!plane_fits(grid.nx, grid.ny))
+  if (!plane_fits_record(grid.nx, grid.ny))
     refuse(std::string("the level products' grid of ") + points_text(grid.nx, grid.ny) +
            (on.refine_levels ? " (the A-grid refined threefold, argument 11 (refine_coarse))"
                              : " (the A-grid)") +
