@@ -113,64 +113,107 @@ void allocate_geometry(GridGeometry& g, int nx, int ny) {
   for (Field2* f : {&g.rlon, &g.rlat, &g.xx, &g.yy, &g.cosa, &g.sina}) resize_if_needed(*f, nx, ny);
   for (Field2* f : {&g.u10e, &g.v10e})
     if (!resize_if_needed(*f, nx, ny)) f->fill(0.0f);
-  g.dx_m.resize(static_cast<std::size_t>(ny));
 }
 
-struct FirstPoint {
-  float rlon, rlat;
-};
+void release_geometry_arrays(GridGeometry& g) {
+  for (Field2* f : {&g.rlon, &g.rlat, &g.xx, &g.yy, &g.cosa, &g.sina, &g.u10e, &g.v10e})
+    *f = Field2{};
+}
 
-// The rotated coordinates of A-grid point (1, 1).
-FirstPoint first_point(int nx, int ny, const DomainAttributes& d, const FrameScalars& f) {
+// The lattice of the frame: the rotated coordinates of A-grid point (1, 1)
+// and the spacings.
+GridLattice grid_lattice(int nx, int ny, const DomainAttributes& d, const FrameScalars& f) {
+  GridLattice l;
+  l.dx = d.dx;
+  l.dy = d.dy;
+  l.cen_lon = d.cen_lon;
+  l.cen_lat = d.cen_lat;
   if (f.hlon1 != f.hlon2) {
     // The first mass point's rotated position, snapped to the nearest
     // multiple of the spacing.
     float lon = f.hlon1, lat = f.hlat1, r1 = 0.0f, s1 = 0.0f;
     convert_latlon(kEarthToRotated, lon, lat, r1, s1, d.cen_lon, d.cen_lat);
-    return {static_cast<float>(nint(r1 / d.dx)) * d.dx,
-            static_cast<float>(nint(s1 / d.dy)) * d.dy};
+    l.first_rlon = static_cast<float>(nint(r1 / d.dx)) * d.dx;
+    l.first_rlat = static_cast<float>(nint(s1 / d.dy)) * d.dy;
+  } else {
+    // Centred on the rotated origin.
+    l.first_rlon = static_cast<float>(1 - nx) * 0.5f * d.dx;
+    l.first_rlat = static_cast<float>(1 - ny) * 0.5f * d.dy;
   }
-  // Centred on the rotated origin.
-  return {static_cast<float>(1 - nx) * 0.5f * d.dx, static_cast<float>(1 - ny) * 0.5f * d.dy};
+  return l;
 }
 
-void fill_rotated_coordinates(GridGeometry& g, int nx, int ny, const DomainAttributes& d,
-                              FirstPoint p) {
+float lattice_rlon(const GridLattice& l, int i) {
+  return static_cast<float>(i - 1) * l.dx + l.first_rlon;
+}
+float lattice_rlat(const GridLattice& l, int j) {
+  return static_cast<float>(j - 1) * l.dy + l.first_rlat;
+}
+
+// The sine and cosine of a rotated coordinate, degrees.
+SineCosine rotated_sine_cosine(float degrees) {
+  return sine_cosine(static_cast<double>(degrees) * kDegToRad);
+}
+
+EarthPoint earth_point(const LonLat& e) {
+  return {static_cast<float>(e.lon), static_cast<float>(e.lat)};
+}
+
+void fill_rotated_coordinates(GridGeometry& g, int nx, int ny) {
   for (int j = 1; j <= ny; ++j) {
-    const float rlat = static_cast<float>(j - 1) * d.dy + p.rlat;
+    const float rlat = lattice_rlat(g.lattice, j);
     for (int i = 1; i <= nx; ++i) {
-      g.rlon(i, j) = static_cast<float>(i - 1) * d.dx + p.rlon;
+      g.rlon(i, j) = lattice_rlon(g.lattice, i);
       g.rlat(i, j) = rlat;
     }
   }
 }
 
-void fill_spacings(GridGeometry& g, int ny, const DomainAttributes& d) {
+void fill_spacings(GridGeometry& g, int ny) {
   const double radius = static_cast<double>(kEarthRadius);
-  g.dy_m = static_cast<float>(static_cast<double>(d.dy) * kDegToRad * radius);
-  const float dxr = static_cast<float>(radius * (static_cast<double>(d.dx) * kDegToRad));
+  g.dy_m = static_cast<float>(static_cast<double>(g.lattice.dy) * kDegToRad * radius);
+  const float dxr = static_cast<float>(radius * (static_cast<double>(g.lattice.dx) * kDegToRad));
+  g.dx_m.resize(static_cast<std::size_t>(ny));
   for (int j = 1; j <= ny; ++j) {
     g.dx_m[static_cast<std::size_t>(j - 1)] = static_cast<float>(
-        std::cos(static_cast<double>(g.rlat(1, j)) * kDegToRad) * static_cast<double>(dxr));
+        std::cos(static_cast<double>(lattice_rlat(g.lattice, j)) * kDegToRad) *
+        static_cast<double>(dxr));
   }
 }
 
-// cosa and sina in single precision from the earth coordinates of each
-// point; the row factor 1 / cos(rotated latitude) in double precision.
-void fill_wind_rotation(GridGeometry& g, int nx, int ny, const DomainAttributes& d) {
-  const float lon0s = static_cast<float>(static_cast<double>(d.cen_lon) * kDegToRad);
-  const float lat0s = static_cast<float>(static_cast<double>(d.cen_lat) * kDegToRad);
-  const float s0 = std::sin(lat0s);
-  const float c0 = std::cos(lat0s);
+// The wind rotation works in single precision from the earth coordinates
+// of each point, with the centre taken once and the row factor
+// 1 / cos(rotated latitude) in double precision.
+struct WindPole {
+  float lon0, s0, c0;  // centre longitude (radians), sine and cosine of its latitude
+};
+
+WindPole wind_pole(const GridLattice& l) {
+  const float lon0s = static_cast<float>(static_cast<double>(l.cen_lon) * kDegToRad);
+  const float lat0s = static_cast<float>(static_cast<double>(l.cen_lat) * kDegToRad);
+  return {lon0s, std::sin(lat0s), std::cos(lat0s)};
+}
+
+float row_factor(float rlat) {
+  return static_cast<float>(1.0 / std::cos(static_cast<double>(rlat) * kDegToRad));
+}
+
+WindRotation wind_rotation(const WindPole& w, EarthPoint e, float inv) {
+  const float lam =
+      static_cast<float>(static_cast<double>(e.lon) * kDegToRad - static_cast<double>(w.lon0));
+  const float phi = static_cast<float>(static_cast<double>(e.lat) * kDegToRad);
+  return {((std::sin(phi) * w.s0) * std::cos(lam) + std::cos(phi) * w.c0) * inv,
+          0.0f - (std::sin(lam) * w.s0) * inv};
+}
+
+void fill_wind_rotation(GridGeometry& g, int nx, int ny) {
+  const WindPole w = wind_pole(g.lattice);
   for (int j = 1; j <= ny; ++j) {
-    const float inv =
-        static_cast<float>(1.0 / std::cos(static_cast<double>(g.rlat(1, j)) * kDegToRad));
+    const float inv = row_factor(lattice_rlat(g.lattice, j));
     for (int i = 1; i <= nx; ++i) {
-      const float lam = static_cast<float>(static_cast<double>(g.xx(i, j)) * kDegToRad -
-                                           static_cast<double>(lon0s));
-      const float phi = static_cast<float>(static_cast<double>(g.yy(i, j)) * kDegToRad);
-      g.cosa(i, j) = ((std::sin(phi) * s0) * std::cos(lam) + std::cos(phi) * c0) * inv;
-      g.sina(i, j) = 0.0f - (std::sin(lam) * s0) * inv;
+      const WindRotation r = wind_rotation(w, {g.xx(i, j), g.yy(i, j)}, inv);
+      g.cosa(i, j) = r.cosa;
+      g.sina(i, j) = r.sina;
     }
   }
 }
@@ -207,9 +250,9 @@ void convert_latlon_lattice(std::int32_t mode, std::int32_t n1, std::int32_t n2,
   std::vector<SineCosine> columns(nx);
   for (std::size_t i = 0; i < nx; ++i)
     columns[i] = to_rotated ? sine_cosine(static_cast<double>(in_lon[i]) * kDegToRad - p.lon0r)
-                            : sine_cosine(static_cast<double>(in_lon[i]) * kDegToRad);
+                            : rotated_sine_cosine(in_lon[i]);
   for (std::size_t j = 0; j < ny; ++j) {
-    const SineCosine row = sine_cosine(static_cast<double>(in_lat[j * nx]) * kDegToRad);
+    const SineCosine row = rotated_sine_cosine(in_lat[j * nx]);
     for (std::size_t i = 0; i < nx; ++i) {
       const std::size_t m = j * nx + i;
       assert(in_lon[m] == in_lon[i] && in_lat[m] == in_lat[j * nx]);
@@ -222,17 +265,39 @@ void convert_latlon_lattice(std::int32_t mode, std::int32_t n1, std::int32_t n2,
 }
 
 void build_grid_geometry(const GridSizes& sizes, const DomainAttributes& domain,
-                         const FrameScalars& frame, GridGeometry& geometry) {
+                         const FrameScalars& frame, GridGeometry& geometry,
+                         GeometryExtent extent) {
   const int nx = sizes.nx, ny = sizes.ny;
-  allocate_geometry(geometry, nx, ny);
+  geometry.lattice = grid_lattice(nx, ny, domain, frame);
+  if (extent == GeometryExtent::Arrays)
+    allocate_geometry(geometry, nx, ny);
+  else
+    release_geometry_arrays(geometry);
   if (nx <= 0 || ny <= 0) return;
 
-  fill_rotated_coordinates(geometry, nx, ny, domain, first_point(nx, ny, domain, frame));
+  fill_spacings(geometry, ny);
+  if (extent == GeometryExtent::LatticeOnly) return;
+  fill_rotated_coordinates(geometry, nx, ny);
   convert_latlon_lattice(kRotatedToEarth, nx, ny, geometry.xx.span(), geometry.yy.span(),
                          geometry.rlon.span(), geometry.rlat.span(), domain.cen_lon,
                          domain.cen_lat);
-  fill_spacings(geometry, ny, domain);
-  fill_wind_rotation(geometry, nx, ny, domain);
+  fill_wind_rotation(geometry, nx, ny);
+}
+
+float GridGeometry::rotated_lon_at(int i) const { return lattice_rlon(lattice, i); }
+
+float GridGeometry::rotated_lat_at(int j) const { return lattice_rlat(lattice, j); }
+
+EarthPoint GridGeometry::earth_at(int i, int j) const {
+  if (!xx.empty()) return {xx(i, j), yy(i, j)};
+  const Pole p = pole_of(lattice.cen_lon, lattice.cen_lat);
+  return earth_point(rotated_to_earth(p, rotated_sine_cosine(lattice_rlat(lattice, j)),
+                                      rotated_sine_cosine(lattice_rlon(lattice, i))));
+}
+
+WindRotation GridGeometry::wind_rotation_at(int i, int j) const {
+  if (!cosa.empty()) return {cosa(i, j), sina(i, j)};
+  return wind_rotation(wind_pole(lattice), earth_at(i, j), row_factor(lattice_rlat(lattice, j)));
 }
 
 }  // namespace tevanor

@@ -26,12 +26,34 @@ inline constexpr float kEarthRadius = 6371220.0f;
 inline constexpr std::int32_t kEarthToRotated = 1;
 inline constexpr std::int32_t kRotatedToEarth = 2;
 
+// An earth position, degrees.
+struct EarthPoint {
+  float lon = 0.0f, lat = 0.0f;
+};
+
+// The earth-relative wind from a grid-relative (u, v) at one point:
+//   (cosa * u - sina * v, cosa * v + sina * u).
+struct WindRotation {
+  float cosa = 0.0f, sina = 0.0f;
+};
+
+// Where the rotated grid lies: enough to work out any point's coordinates
+// on its own, value for value as the arrays hold them.
+struct GridLattice {
+  float first_rlon = 0.0f, first_rlat = 0.0f;  // rotated position of point (1, 1)
+  float dx = 0.0f, dy = 0.0f;                  // spacings, rotated degrees
+  float cen_lon = 0.0f, cen_lat = 0.0f;        // the rotated grid's centre
+};
+
+// How much of the geometry a frame builds: every array (the products read
+// them), or only the spacings and the lattice, from which the storm steps
+// work out the few points they read.
+enum class GeometryExtent { Arrays, LatticeOnly };
+
 struct GridGeometry {
   Field2 rlon, rlat;  // rotated longitude and latitude, degrees
   Field2 xx, yy;      // earth longitude (not brought into a fixed range), latitude
-  // Earth-relative wind from a grid-relative (u, v):
-  //   (cosa * u - sina * v, cosa * v + sina * u).
-  Field2 cosa, sina;
+  Field2 cosa, sina;  // the wind rotation of every point (WindRotation)
   // Earth-relative 10 m wind; sized (and cleared) here, filled by the
   // products that write it.
   Field2 u10e, v10e;
@@ -40,7 +62,18 @@ struct GridGeometry {
   std::vector<float> dx_m;
   float dy_m = 0.0f;  // distance in metres between neighbouring rows
 
+  GridLattice lattice;
+
   float row_dx_m(int j) const { return dx_m[static_cast<std::size_t>(j - 1)]; }
+
+  // The rotated longitude of column i and latitude of row j (rlon(i, j),
+  // rlat(i, j)).
+  float rotated_lon_at(int i) const;
+  float rotated_lat_at(int j) const;
+  // Point (i, j)'s earth position (xx, yy) and wind rotation (cosa, sina):
+  // read from the arrays when they were built, else worked out alone.
+  EarthPoint earth_at(int i, int j) const;
+  WindRotation wind_rotation_at(int i, int j) const;
 };
 
 // Converts n1 * n2 points between earth (lon, lat) and rotated (rlon, rlat)
@@ -67,14 +100,17 @@ void convert_latlon_lattice(std::int32_t mode, std::int32_t n1, std::int32_t n2,
                             std::span<float> rlon, std::span<float> rlat,
                             float lon0, float lat0);
 
-// Fills every member of geometry for the A-grid of sizes.nx x sizes.ny with
-// spacings domain.dx, domain.dy about (domain.cen_lon, domain.cen_lat).
-// When frame.hlon1 differs from frame.hlon2 the first point is the rotated
+// Fills geometry for the A-grid of sizes.nx x sizes.ny with spacings
+// domain.dx, domain.dy about (domain.cen_lon, domain.cen_lat). When
+// frame.hlon1 differs from frame.hlon2 the first point is the rotated
 // position of (hlon1, hlat1) snapped to the nearest multiple of the
-// spacing; otherwise the grid is centred on the rotated origin. The arrays
-// are allocated on the first call and reused while the sizes stay the same;
-// u10e and v10e are cleared to zero.
+// spacing; otherwise the grid is centred on the rotated origin. The
+// lattice, dx_m and dy_m are always set. With GeometryExtent::Arrays every
+// array is filled: allocated on the first call and reused while the sizes
+// stay the same, u10e and v10e cleared to zero; with LatticeOnly the
+// arrays stay empty.
 void build_grid_geometry(const GridSizes& sizes, const DomainAttributes& domain,
-                         const FrameScalars& frame, GridGeometry& geometry);
+                         const FrameScalars& frame, GridGeometry& geometry,
+                         GeometryExtent extent = GeometryExtent::Arrays);
 
 }  // namespace tevanor

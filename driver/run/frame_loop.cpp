@@ -48,6 +48,10 @@ FrameSteps frame_steps(const RunConfig& config, const FrameScalars& frame) {
   steps.height = on.do_height;
   steps.cylinder = on.do_cylinder;
   steps.cfad = on.do_cfad;
+  // The storm steps read the geometry at a few points only; the products
+  // read its arrays.
+  steps.geometry_arrays = steps.swath || steps.sigma || steps.pressure || steps.basic ||
+                          steps.height_fields || steps.height || steps.cylinder || steps.cfad;
   return steps;
 }
 
@@ -138,7 +142,8 @@ void process_frame(RunContext& run, RunState& state) {
   read_history_frame(state.handle, config, state.sizes, state.domain, state.frame,
                      state.fields, state.work);
   const FrameSteps steps = frame_steps(config, state.frame);
-  build_grid_geometry(state.sizes, state.domain, state.frame, state.geometry);
+  build_grid_geometry(state.sizes, state.domain, state.frame, state.geometry,
+                      steps.geometry_arrays ? GeometryExtent::Arrays : GeometryExtent::LatticeOnly);
   if (steps.reduce_initial_wind10) reduce_initial_wind10(config, state.fields);
   if (steps.derive_thermodynamic_fields)
     derive_thermodynamic_fields(config, state.sizes, state.work.dp, state.work.supplied,

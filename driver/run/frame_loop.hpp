@@ -29,6 +29,7 @@ struct FrameSteps {
   bool height = false;
   bool cylinder = false;
   bool cfad = false;
+  bool geometry_arrays = false;  // every geometry array, for the products
 };
 
 FrameSteps frame_steps(const RunConfig& config, const FrameScalars& frame);

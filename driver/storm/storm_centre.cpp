@@ -134,11 +134,16 @@ bool centroid_pass(const Field2& p0, const GridGeometry& geometry, const SearchC
     for (int i = b.i_lo; i <= b.i_hi; ++i) {
       if (!circle.contains(i, j)) continue;
       const float w = std::max(pthr - p0(i, j), 0.0f);
+      // A point of no weight adds nothing to the sums (the sums start at
+      // +0 and the coordinates are finite): only the others' earth
+      // positions are looked up.
+      if (w == 0.0f) continue;
+      const EarthPoint e = geometry.earth_at(i, j);
       sw = sw + w;
       swi = swi + w * static_cast<float>(i);
       swj = swj + w * static_cast<float>(j);
-      swx = swx + w * geometry.xx(i, j);
-      swy = swy + w * geometry.yy(i, j);
+      swx = swx + w * e.lon;
+      swy = swy + w * e.lat;
     }
   }
   if (sw == 0.0f) return false;
@@ -196,8 +201,9 @@ void move_first_guess(float elapsed_s, const GridSizes& sizes, const DomainAttri
   const int moved_j = fix.storm_j + grid_nint(vbar * elapsed_s / geometry.dy_m);
   fix.storm_j = std::max(std::min(moved_j, w.last_j), w.first_j);
 
-  fix.storm_lon = geometry.xx(fix.storm_i, fix.storm_j);
-  fix.storm_lat = geometry.yy(fix.storm_i, fix.storm_j);
+  const EarthPoint moved = geometry.earth_at(fix.storm_i, fix.storm_j);
+  fix.storm_lon = moved.lon;
+  fix.storm_lat = moved.lat;
 }
 
 // The five radii in turn, the centre carried from one to the next; the
@@ -288,8 +294,8 @@ void locate_storm_centre(const StormCenterRecord& previous, const GridSizes& siz
   fix.storm_lon = previous.lon;
   float lon = previous.lon, lat = previous.lat, rlon_c = 0.0f, rlat_c = 0.0f;
   convert_latlon(kEarthToRotated, lon, lat, rlon_c, rlat_c, domain.cen_lon, domain.cen_lat);
-  fix.storm_i = grid_nint((rlon_c - geometry.rlon(1, 1)) / domain.dx) + 1;
-  fix.storm_j = grid_nint((rlat_c - geometry.rlat(1, 1)) / domain.dy) + 1;
+  fix.storm_i = grid_nint((rlon_c - geometry.rotated_lon_at(1)) / domain.dx) + 1;
+  fix.storm_j = grid_nint((rlat_c - geometry.rotated_lat_at(1)) / domain.dy) + 1;
 
   const bool after_initial = frame.xtime > 0.0f;
   if (after_initial) {

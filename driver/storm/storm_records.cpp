@@ -76,8 +76,8 @@ void print_run_summary(const RunConfig& config, const GridSizes& sizes,
   out << " Radii of Max Wind, Max Avg Vt (km) =" << two_f12(fix.rmw, fix.rvt) << '\n';
   out << " Storm Center by Avg MSLP: lon, lat =" << two_f12(fix.storm_lon, fix.storm_lat)
       << '\n';
-  out << " Processed  Domain Center: lon, lat ="
-      << two_f12(geometry.xx(ic, jc), geometry.yy(ic, jc)) << '\n';
+  const EarthPoint centre = geometry.earth_at(ic, jc);
+  out << " Processed  Domain Center: lon, lat =" << two_f12(centre.lon, centre.lat) << '\n';
   out << " Origin of  Rotated  Grid: lon, lat =" << two_f12(domain.cen_lon, domain.cen_lat)
       << '\n';
   out << " Native E-Grid Resolution: lon, lat =" << two_f12(native, native) << '\n';

@@ -157,7 +157,8 @@ float bilinear(const Field2& f, int i0, int j0, float fx, float fy) {
 void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
                        const GridGeometry& geometry, int ic, int jc, PolarGrid& grid) {
   const int nr = grid.nr();
-  const float alpha = rotation_angle(geometry.cosa(ic, jc), geometry.sina(ic, jc));
+  const WindRotation rotation = geometry.wind_rotation_at(ic, jc);
+  const float alpha = rotation_angle(rotation.cosa, rotation.sina);
   const float dtheta = static_cast<float>(2.0 * kPiDouble / kAzimuths);
   const float dxc = geometry.row_dx_m(jc);
 

@@ -307,5 +307,43 @@ TEST(BuildGridGeometry, ReusedGeometryMatchesFreshBuild) {
   EXPECT_EQ(reused.dx_m.size(), 11u);
 }
 
+// A run without products builds only the lattice; the storm steps work out
+// the points they read from it. Every point must come out bit for bit as
+// the arrays hold it, on a centred grid and on one placed by its first
+// point, and the spacings must be those of the full build.
+TEST(BuildGridGeometry, LatticeOnlyGivesTheArraysValues) {
+  GridCase centred = centred_setup(61, 47);
+  centred.domain.dx = centred.domain.dy = 0.7f;  // wide enough for every inverse's branch
+  GridCase placed = centred_setup(23, 19);
+  placed.domain.cen_lon = 150.0f;
+  placed.domain.cen_lat = -30.0f;
+  const Ref first = ref_to_earth(-8.3L, 6.1L, 150.0L, -30.0L);
+  placed.frame.hlon1 = float(first.lon);
+  placed.frame.hlat1 = float(first.lat);
+  placed.frame.hlon2 = placed.frame.hlon1 + 0.1f;
+  for (const GridCase& s : {centred, placed}) {
+    GridGeometry full, lattice;
+    build_grid_geometry(s.sizes, s.domain, s.frame, full);
+    build_grid_geometry(s.sizes, s.domain, s.frame, lattice, GeometryExtent::LatticeOnly);
+    for (const Field2* f : {&lattice.rlon, &lattice.rlat, &lattice.xx, &lattice.yy,
+                            &lattice.cosa, &lattice.sina, &lattice.u10e, &lattice.v10e})
+      EXPECT_TRUE(f->empty());
+    EXPECT_EQ(lattice.dx_m, full.dx_m);
+    EXPECT_EQ(lattice.dy_m, full.dy_m);
+    for (int j = 1; j <= s.sizes.ny; ++j) {
+      for (int i = 1; i <= s.sizes.nx; ++i) {
+        ASSERT_EQ(lattice.rotated_lon_at(i), full.rlon(i, j)) << i << " " << j;
+        ASSERT_EQ(lattice.rotated_lat_at(j), full.rlat(i, j)) << i << " " << j;
+        const EarthPoint e = lattice.earth_at(i, j);
+        ASSERT_EQ(e.lon, full.xx(i, j)) << i << " " << j;
+        ASSERT_EQ(e.lat, full.yy(i, j)) << i << " " << j;
+        const WindRotation r = lattice.wind_rotation_at(i, j);
+        ASSERT_EQ(r.cosa, full.cosa(i, j)) << i << " " << j;
+        ASSERT_EQ(r.sina, full.sina(i, j)) << i << " " << j;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tevanor

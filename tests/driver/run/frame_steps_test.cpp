@@ -12,7 +12,8 @@ namespace {
 
 // The steps that run, by name, in frame order.
 std::string running(const FrameSteps& s) {
-  const std::pair<bool, const char*> steps[] = {{s.reduce_initial_wind10, "wind10"},
+  const std::pair<bool, const char*> steps[] = {{s.geometry_arrays, "geometry"},
+                                                {s.reduce_initial_wind10, "wind10"},
                                                 {s.derive_thermodynamic_fields, "thermo"},
                                                 {s.diagnose_surface_layer, "surface"},
                                                 {s.swath, "swath"},
@@ -48,13 +49,13 @@ TEST(FrameSteps, EachStepRunsUnderItsCondition) {
       {{&S::surface_layer}, 1, 180.0f, ""},
       {{&S::rereduce_mslp, &S::surface_layer}, 0, 0.0f, "thermo surface"},
       {{&S::rereduce_mslp}, 0, 0.0f, "thermo"},
-      {{&S::do_swath, &S::surface_layer}, 0, 0.0f, "swath"},
-      {{&S::do_sigma}, 1, 0.0f, "wind10 thermo sigma"},
-      {{&S::do_pressure}, 0, 0.0f, "thermo pressure"},
-      {{&S::do_basic, &S::keep_rim}, 0, 0.0f, "thermo basic"},
-      {{&S::do_height}, 0, 0.0f, "thermo heights height"},
-      {{&S::do_cylinder, &S::track_tilt}, 0, 0.0f, "thermo heights cylinder"},
-      {{&S::do_cfad}, 0, 0.0f, "thermo cfad"},
+      {{&S::do_swath, &S::surface_layer}, 0, 0.0f, "geometry swath"},
+      {{&S::do_sigma}, 1, 0.0f, "geometry wind10 thermo sigma"},
+      {{&S::do_pressure}, 0, 0.0f, "geometry thermo pressure"},
+      {{&S::do_basic, &S::keep_rim}, 0, 0.0f, "geometry thermo basic"},
+      {{&S::do_height}, 0, 0.0f, "geometry thermo heights height"},
+      {{&S::do_cylinder, &S::track_tilt}, 0, 0.0f, "geometry thermo heights cylinder"},
+      {{&S::do_cfad}, 0, 0.0f, "geometry thermo cfad"},
   };
   for (const Case& c : cases) {
     RunConfig config;
