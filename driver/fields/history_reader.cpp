@@ -438,6 +438,28 @@ std::int32_t nprec_value(std::int32_t field_type, const FrameWork& work) {
   return static_cast<std::int32_t>(v);
 }
 
+// Whether the run reads a field's A-grid values. Without a
+// three-dimensional product the storm steps read the pressure and the 10 m
+// wind, the swath its precipitation, and the reduction of the initial wind
+// the land mask and roughness; a field no step reads is not converted.
+bool converted_in_run(int field, const RunConfig& config) {
+  if (config.switches.any_3d_product) return true;
+  switch (field) {
+    case kACPREC: return config.switches.do_swath;
+    case kZ0: case kSM: return config.settings.init_wind10 == 1;
+    default: return true;
+  }
+}
+
+// The precipitation bucket of a rate in whole minutes; a bucket beyond the
+// 32-bit range stops the run.
+std::int32_t rate_bucket_minutes(float bucket) {
+  if (!(std::fabs(bucket) <= kLargestRounded))
+    stop_with("tevanor: the precipitation bucket (NPREC * DT) of " + fixed_text(bucket, 1) +
+              " minutes is out of range");
+  return nint(bucket);
+}
+
 void warn_skipped(const std::string& name, const char* reason) {
   error_stream() << "tevanor: warning: history field \"" << trim_right(name)
                  << "\" is skipped: " << reason << '\n';
@@ -522,10 +544,7 @@ std::string field_info_line(const std::string& var_name, std::int32_t ndim,
 
 void finish_precipitation(bool accumulate, float xtime, float bucket, Field2& prc) {
   if (!accumulate) {
-    if (!(std::fabs(bucket) <= kLargestRounded))
-      stop_with("tevanor: the precipitation bucket (NPREC * DT) of " + fixed_text(bucket, 1) +
-                " minutes is out of range");
-    const std::int32_t bucket_minutes = nint(bucket);
+    const std::int32_t bucket_minutes = rate_bucket_minutes(bucket);
     if (bucket_minutes != 0) {
       const std::int32_t r = nint(xtime) % bucket_minutes;
       const float hours =
@@ -566,7 +585,7 @@ void read_history_frame(std::int32_t handle, const RunConfig& config, const Grid
                       << '\n';
       if (field == kNPREC && field_type != TYPE_INTEGER)
         work.integer_buffer.assign(1, nprec_value(field_type, work));
-      convert_field(field, sizes, domain, frame, fields, work);
+      if (converted_in_run(field, config)) convert_field(field, sizes, domain, frame, fields, work);
       work.supplied.by_index[static_cast<std::size_t>(field)] = true;
       work.ever_supplied.by_index[static_cast<std::size_t>(field)] = true;
     }
@@ -574,9 +593,13 @@ void read_history_frame(std::int32_t handle, const RunConfig& config, const Grid
   }
   check_needed_fields(config, work.ever_supplied);
   check_frame_scalars(work.supplied, frame);
-  if (work.supplied.has(kACPREC))
-    finish_precipitation(config.switches.accumulate_precip, frame.xtime, frame.bucket,
-                         fields.prc);
+  if (work.supplied.has(kACPREC)) {
+    const bool accumulate = config.switches.accumulate_precip;
+    if (converted_in_run(kACPREC, config))
+      finish_precipitation(accumulate, frame.xtime, frame.bucket, fields.prc);
+    else if (!accumulate)
+      (void)rate_bucket_minutes(frame.bucket);  // the bucket is checked in every run
+  }
   if (work.supplied.has(kU10) && work.supplied.has(kV10)) {
     const auto convert = frame.xtime == 0.0f ? e2a_grid_vector : e2a_debug_vector;
     (void)convert(fields.u10.span(), sizes.nx, sizes.ny, 1, work.u10_egrid, sizes.nxe,

@@ -39,29 +39,43 @@ std::int32_t trunc_pressure(float p) {
   return static_cast<std::int32_t>(std::clamp(p, -kPressureLimit, kPressureLimit));
 }
 
-// The three fields of the polar analysis grid, azimuth k = 0..360 by ring
-// m = 0..nr, rings fastest.
+// The polar analysis grid about the centre, azimuth k = 0..360 by ring m,
+// rings fastest: the wind speed (kt) and tangential wind of rings
+// 0..wind_rings (the rings the wind scans read), and the sea-level pressure
+// of rings 0..nr when the closed-isobar search runs, else none.
 class PolarGrid {
  public:
-  explicit PolarGrid(int nr)
-      : rings_(nr + 1), p_(size()), s_(size()), vt_(size()) {}
+  PolarGrid(int nr, int wind_rings, bool with_pressure)
+      : nr_(nr),
+        wind_rings_(wind_rings),
+        p_(with_pressure ? size(nr) : 0),
+        s_(size(wind_rings)),
+        vt_(size(wind_rings)) {}
 
-  int nr() const { return rings_ - 1; }
-  float& p(int k, int m) { return p_[at(k, m)]; }
-  float& s(int k, int m) { return s_[at(k, m)]; }
-  float& vt(int k, int m) { return vt_[at(k, m)]; }
-  float p(int k, int m) const { return p_[at(k, m)]; }
-  float s(int k, int m) const { return s_[at(k, m)]; }
-  float vt(int k, int m) const { return vt_[at(k, m)]; }
+  int nr() const { return nr_; }
+  int wind_rings() const { return wind_rings_; }
+  bool has_pressure() const { return !p_.empty(); }
+  // The last ring any field of the grid holds.
+  int last_ring() const { return has_pressure() ? nr_ : wind_rings_; }
+
+  float& p(int k, int m) { return p_[at(k, m, nr_)]; }
+  float& s(int k, int m) { return s_[at(k, m, wind_rings_)]; }
+  float& vt(int k, int m) { return vt_[at(k, m, wind_rings_)]; }
+  float p(int k, int m) const { return p_[at(k, m, nr_)]; }
+  float s(int k, int m) const { return s_[at(k, m, wind_rings_)]; }
+  float vt(int k, int m) const { return vt_[at(k, m, wind_rings_)]; }
 
  private:
-  std::size_t size() const { return static_cast<std::size_t>(kAzimuths + 1) * rings_; }
-  std::size_t at(int k, int m) const {
-    assert(k >= 0 && k <= kAzimuths && m >= 0 && m < rings_);
-    return static_cast<std::size_t>(k) * rings_ + m;
+  static std::size_t size(int rings) {
+    return static_cast<std::size_t>(kAzimuths + 1) * static_cast<std::size_t>(rings + 1);
+  }
+  static std::size_t at(int k, int m, int rings) {
+    assert(k >= 0 && k <= kAzimuths && m >= 0 && m <= rings);
+    return static_cast<std::size_t>(k) * static_cast<std::size_t>(rings + 1) +
+           static_cast<std::size_t>(m);
   }
 
-  int rings_;
+  int nr_, wind_rings_;
   std::vector<float> p_, s_, vt_;
 };
 
@@ -152,11 +166,12 @@ float bilinear(const Field2& f, int i0, int j0, float fx, float fy) {
          (1.0f - fx) * (fy * f(i0, j1) + (1.0f - fy) * f(i0, j0));
 }
 
-// Samples azimuths 1..360 and rings 1..nr, then completes azimuth 0 and
-// ring 0.
+// Samples azimuths 1..360 and rings 1 to the grid's last ring, then
+// completes azimuth 0 and ring 0.
 void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
                        const GridGeometry& geometry, int ic, int jc, PolarGrid& grid) {
-  const int nr = grid.nr();
+  const int wind_rings = grid.wind_rings(), last_ring = grid.last_ring();
+  const bool pressure = grid.has_pressure();
   const WindRotation rotation = geometry.wind_rotation_at(ic, jc);
   const float alpha = rotation_angle(rotation.cosa, rotation.sina);
   const float dtheta = static_cast<float>(2.0 * kPiDouble / kAzimuths);
@@ -165,7 +180,7 @@ void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
   for (int k = 1; k <= kAzimuths; ++k) {
     const float theta = static_cast<float>(k) * dtheta - alpha;
     const float st = std::sin(theta), ct = std::cos(theta);
-    for (int m = 1; m <= nr; ++m) {
+    for (int m = 1; m <= last_ring; ++m) {
       const float fm = static_cast<float>(m);
       const float y = fm * st * kRingSpacing / geometry.dy_m;
       int j0;
@@ -178,22 +193,24 @@ void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
       float fx;
       sample_index(x, ic, sizes.nx, i0, fx);
 
-      const float p = bilinear(fields.p0, i0, j0, fx, fy);
+      if (pressure) grid.p(k, m) = bilinear(fields.p0, i0, j0, fx, fy);
+      if (m > wind_rings) continue;
       const float u = bilinear(fields.u10, i0, j0, fx, fy);
       const float v = bilinear(fields.v10, i0, j0, fx, fy);
-      grid.p(k, m) = p;
       grid.s(k, m) = std::sqrt(v * v + u * u) * kKnotsPerMs;
       grid.vt(k, m) = v * ct - u * st;
     }
   }
 
-  for (int m = 0; m <= nr; ++m) grid.p(0, m) = grid.p(kAzimuths, m);
-  for (int k = 0; k <= kAzimuths; ++k) grid.p(k, 0) = fields.p0(ic, jc);
-  for (int m = 0; m <= nr; ++m) grid.s(0, m) = grid.s(kAzimuths, m);
+  if (pressure) {
+    for (int m = 0; m <= grid.nr(); ++m) grid.p(0, m) = grid.p(kAzimuths, m);
+    for (int k = 0; k <= kAzimuths; ++k) grid.p(k, 0) = fields.p0(ic, jc);
+  }
+  for (int m = 0; m <= wind_rings; ++m) grid.s(0, m) = grid.s(kAzimuths, m);
   const float u = fields.u10(ic, jc), v = fields.v10(ic, jc);
   const float centre_speed = std::sqrt(v * v + u * u) * kKnotsPerMs;
   for (int k = 0; k <= kAzimuths; ++k) grid.s(k, 0) = centre_speed;
-  for (int m = 0; m <= nr; ++m) grid.vt(0, m) = grid.vt(kAzimuths, m);
+  for (int m = 0; m <= wind_rings; ++m) grid.vt(0, m) = grid.vt(kAzimuths, m);
   for (int k = 0; k <= kAzimuths; ++k) grid.vt(k, 0) = 0.0f;
 }
 
@@ -265,6 +282,7 @@ void find_outermost_closed_isobar(const PolarGrid& grid, float xtime, StormFix& 
   fix.roci = 0;
   const int nr = grid.nr();
   if (nr != kMaxRings) return;
+  assert(grid.has_pressure());
 
   const std::int32_t p_first = trunc_pressure(grid.p(0, 0)) + 1;
   std::int32_t p_last = kDefaultPoci;
@@ -313,10 +331,13 @@ void analyse_storm_structure(const GridSizes& sizes, const DomainAttributes& dom
 
   find_max_wind(sizes, domain, fields, geometry, fix);
 
-  PolarGrid grid(ring_count(sizes, geometry, ic, jc));
+  const int nr = ring_count(sizes, geometry, ic, jc);
+  const int limit = std::min(kTangentialRingLimit, nr);
+  // The pressure is read only by the closed-isobar search, which needs
+  // every ring.
+  PolarGrid grid(nr, limit, nr == kMaxRings);
   sample_polar_grid(sizes, fields, geometry, ic, jc, grid);
 
-  const int limit = std::min(kTangentialRingLimit, grid.nr());
   find_peak_tangential_wind(grid, limit, fix);
   find_wind_radii(grid, limit, fix);
   find_outermost_closed_isobar(grid, frame.xtime, fix);

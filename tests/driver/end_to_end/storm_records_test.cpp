@@ -97,3 +97,24 @@ TEST(EndToEndStormRecords, PrecipitationIsFinishedOnlyWhenTheFrameSuppliesIt) {
   EXPECT_EQ(r.out.find("ACPREC"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" Normal Termination  -- \n"), std::string::npos) << describe(r);
 }
+
+// The same bucket with ACPREC in the file: a run without products does not
+// convert the precipitation it never writes, yet its bucket is checked as
+// in every run (2000000000 * 120 s is 4000000256 minutes in single
+// precision), and the frame stops before any record is written.
+TEST(EndToEndStormRecords, StormOnlyRunChecksTheBucketOfAnUnusedPrecipitation) {
+  TempDir dir;
+  const auto made = run_program(environment("TEVANOR_TOOLS") + "/make_sample_history",
+                                {"-o", "history.nc", "--frames", "1", "--nprec", "2000000000",
+                                 "--dt", "120", "--storm-center", "storm_center"},
+                                dir.path());
+  ASSERT_EQ(made.exit_status, 0) << describe(made);
+  const auto r =
+      run_program(environment("TEVANOR_BIN"), tevanor_arguments("history.nc"), dir.path());
+  EXPECT_EQ(r.exit_status, 1) << describe(r);
+  EXPECT_NE(r.err.find("tevanor: the precipitation bucket (NPREC * DT) of 4000000256.0 minutes "
+                       "is out of range\n"),
+            std::string::npos)
+      << describe(r);
+  EXPECT_EQ(read_file(dir.path() / "fcst_track.txt"), "");
+}
