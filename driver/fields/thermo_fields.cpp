@@ -173,6 +173,76 @@ void smooth_over_land(const GridSizes& sizes, AGridFields& f) {
   }
 }
 
+// The equivalent potential temperature in its steps. The parcel: its
+// mixing ratio, vapour pressure and the exponent of its lifting; air
+// without vapour has the potential temperature instead.
+struct Parcel {
+  float r = 0.0f, e0 = 0.0f, c = 0.0f;
+  bool dry = false;
+};
+
+Parcel parcel_of(float p, float q) {
+  Parcel parcel;
+  parcel.r = q / (1.0f - q);
+  parcel.e0 = parcel.r * p / (kGasConstantRatio + parcel.r);
+  parcel.dry = !(parcel.e0 / kMagnusPressure > 0.0f);
+  if (!parcel.dry) parcel.c = 1.0f / (kKappa * (1.0f - 0.245f * parcel.r));
+  return parcel;
+}
+
+float potential_temperature(float p, float t0) { return t0 * std::pow(1000.0f / p, kKappa); }
+
+// The parcel as it is lifted towards saturation.
+struct Lifting {
+  float e, t, tl;
+};
+
+// One lifting pass; false once the parcel is saturated (the pass's dew
+// point is then the condensation temperature).
+bool lift_once(const Parcel& parcel, float t0, Lifting& s) {
+  s.tl = dew_or_frost_point(s.e);
+  if (s.t - kSaturationMargin < s.tl) return false;
+  s.e = parcel.e0 * std::exp(parcel.c * std::log(s.tl / t0));
+  s.t = s.tl;
+  return true;
+}
+
+float moist_equivalent_potential_temperature(float p, float r, float t0, float tl) {
+  const float theta = t0 * std::pow((1000.0f + 1607.8f * r) / p, kKappa);
+  const float theta1 = theta * std::exp((3132.9f - 2.37f * tl) * r / tl);
+  return theta1 * std::exp(std::exp(14.3f * std::log(tl) + 1.62f * std::log(theta1) - 96.0f));
+}
+
+// Points taken together: each point's own steps in their own order, the
+// points' passes interleaved, so that the processor works on the others
+// while one waits for its exp or log.
+constexpr std::size_t kLanes = 4;
+
+void equivalent_potential_temperature_lanes(const float* p, const float* q, const float* t0,
+                                            float* out) {
+  Parcel parcel[kLanes];
+  Lifting state[kLanes];
+  bool lifting[kLanes];
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    parcel[l] = parcel_of(p[l], q[l]);
+    state[l] = {parcel[l].e0, t0[l], t0[l]};
+    lifting[l] = !parcel[l].dry;
+  }
+  for (int pass = 1; pass <= kLiftingPasses; ++pass) {
+    bool any = false;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      if (!lifting[l]) continue;
+      lifting[l] = lift_once(parcel[l], t0[l], state[l]);
+      any = any || lifting[l];
+    }
+    if (!any) break;
+  }
+  for (std::size_t l = 0; l < kLanes; ++l)
+    out[l] = parcel[l].dry ? potential_temperature(p[l], t0[l])
+                           : moist_equivalent_potential_temperature(p[l], parcel[l].r, t0[l],
+                                                                    state[l].tl);
+}
+
 // Element by element over the whole arrays (they share one shape). The
 // lifting costs up to 11 exp/log pairs a point and varies with the air, so
 // the points go out in chunks as threads come free.
@@ -182,8 +252,14 @@ void equivalent_potential_temperatures(AGridFields& f) {
   const float* tt = f.tt.data();
   float* qt = f.qt.data();
   const std::size_t n = f.qt.size();
-#pragma omp parallel for schedule(dynamic, kPointChunk)
-  for (std::size_t m = 0; m < n; ++m) qt[m] = equivalent_potential_temperature(pp[m], qq[m], tt[m]);
+  const std::size_t groups = n / kLanes;
+#pragma omp parallel for schedule(dynamic, kPointChunk / kLanes)
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::size_t m = g * kLanes;
+    equivalent_potential_temperature_lanes(pp + m, qq + m, tt + m, qt + m);
+  }
+  for (std::size_t m = groups * kLanes; m < n; ++m)
+    qt[m] = equivalent_potential_temperature(pp[m], qq[m], tt[m]);
 }
 
 void dewpoint_rh_values(const float* p, const float* q, const float* t, float* td, float* rh,
@@ -218,25 +294,13 @@ void dewpoint_rh(const Field2& p, const Field2& q, const Field2& t, Field2& td, 
 }
 
 float equivalent_potential_temperature(float p, float q, float t0) {
-  const float r = q / (1.0f - q);
-  const float e0 = r * p / (kGasConstantRatio + r);
-  if (!(e0 / kMagnusPressure > 0.0f)) {
-    // No vapour: the potential temperature, the limit of the moist formula.
-    return t0 * std::pow(1000.0f / p, kKappa);
-  }
-  const float c = 1.0f / (kKappa * (1.0f - 0.245f * r));
-  float e = e0;
-  float t = t0;
-  float tl = t0;
-  for (int pass = 1; pass <= kLiftingPasses; ++pass) {
-    tl = dew_or_frost_point(e);
-    if (t - kSaturationMargin < tl) break;
-    e = e0 * std::exp(c * std::log(tl / t0));
-    t = tl;
-  }
-  const float theta = t0 * std::pow((1000.0f + 1607.8f * r) / p, kKappa);
-  const float theta1 = theta * std::exp((3132.9f - 2.37f * tl) * r / tl);
-  return theta1 * std::exp(std::exp(14.3f * std::log(tl) + 1.62f * std::log(theta1) - 96.0f));
+  const Parcel parcel = parcel_of(p, q);
+  // No vapour: the potential temperature, the limit of the moist formula.
+  if (parcel.dry) return potential_temperature(p, t0);
+  Lifting state{parcel.e0, t0, t0};
+  for (int pass = 1; pass <= kLiftingPasses; ++pass)
+    if (!lift_once(parcel, t0, state)) break;
+  return moist_equivalent_potential_temperature(p, parcel.r, t0, state.tl);
 }
 
 void rereduce_sea_level_pressure(const GridSizes& sizes, AGridFields& fields) {

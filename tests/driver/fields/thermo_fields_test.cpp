@@ -234,6 +234,35 @@ TEST(DeriveThermodynamicFields, ColumnWaterHeightsAndSurfaceTemperature) {
   EXPECT_EQ(f.qt(1, 1, 2), equivalent_potential_temperature(850.0f, 0.008f, 285.0f));
 }
 
+// The field set's equivalent potential temperatures are worked out several
+// points at a time: neighbours that are dry, saturated at once or lifted
+// over many passes (over water and over ice), and the points past the last
+// whole group, must each come out as the one-point function gives them.
+TEST(DeriveThermodynamicFields, EveryPointsEquivalentPotentialTemperatureAsAlone) {
+  constexpr int nx = 7, ny = 3, nz = 3;  // 63 points: 15 groups of 4 and 3 more
+  AGridFields f = make_field_set(nx, ny, nz);
+  Field3 dp(nx, ny, nz);
+  fill_sample_column(f, dp);
+  int n = 0;
+  for (int k = 1; k <= nz; ++k) {
+    for (int j = 1; j <= ny; ++j) {
+      for (int i = 1; i <= nx; ++i, ++n) {
+        f.pp(i, j, k) = 1000.0f - 37.0f * static_cast<float>(n % 23);
+        f.tt(i, j, k) = 240.0f + 1.7f * static_cast<float>(n % 37);
+        // Every fifth point dry, the others from nearly dry to saturated.
+        f.qq(i, j, k) = n % 5 == 0 ? 0.0f : 0.0004f * static_cast<float>(n % 61);
+      }
+    }
+  }
+  derive_thermodynamic_fields(make_config(true, false), make_sizes(nx, ny, nz), dp, {}, f);
+  for (int k = 1; k <= nz; ++k)
+    for (int j = 1; j <= ny; ++j)
+      for (int i = 1; i <= nx; ++i)
+        ASSERT_EQ(f.qt(i, j, k),
+                  equivalent_potential_temperature(f.pp(i, j, k), f.qq(i, j, k), f.tt(i, j, k)))
+            << i << " " << j << " " << k;
+}
+
 TEST(DeriveThermodynamicFields, SeaOnlyFieldsAndFluxSignsOfSuppliedFields) {
   AGridFields f = make_field_set(3, 1, 3);
   Field3 dp(3, 1, 3);
