@@ -69,6 +69,7 @@ void OutputFile::fail(std::string_view what) const {
 
 void OutputFile::open() {
   if (fd_ >= 0) return;
+  make_deferred_stop();
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   if (appends(kind_)) flags |= O_APPEND;
   fd_ = ::open(name_.c_str(), flags, kCreatedFileMode);
@@ -79,6 +80,7 @@ void OutputFile::open() {
 
 // The replacement takes the permissions of the file it replaces.
 void OutputFile::begin_replacement() {
+  make_deferred_stop();
   struct stat status {};
   if (::fstat(fd_, &status) != 0) fail("rewrite");
   replacing_fd_ = ::open(replacement_name(name_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
@@ -109,6 +111,7 @@ void OutputFile::write_line(std::string_view line) {
 }
 
 void OutputFile::write_through(std::string_view bytes) {
+  make_deferred_stop();
   const int err = write_all(replacing_fd_ >= 0 ? replacing_fd_ : fd_, bytes);
   if (err != 0) {
     errno = err;
@@ -124,6 +127,7 @@ void OutputFile::flush() {
 void OutputFile::close() {
   if (fd_ < 0) return;
   flush();
+  make_deferred_stop();
   if (replacing_fd_ >= 0) {
     if (::close(replacing_fd_) != 0) fail("write");
     // Closed: a failure from here on has nothing of its own to remove.

@@ -14,7 +14,10 @@
 // and flushed in large blocks, large ones (a record) go to the file at once;
 // every open, write, rename and close is checked, and a failure ends the run
 // with a diagnostic naming the file and the system's reason (exit status
-// 127); a replacement begun is then removed.
+// 127); a replacement begun is then removed. Files may be written by two
+// threads at once (each file by one): before each open, write and close a
+// stop that a helper thread has met is made (make_deferred_stop), so that
+// the run ends with its first failure.
 #pragma once
 
 #include <string>

@@ -90,11 +90,12 @@ struct RecordSlot {
 // Installed with the first code that runs parallel loops in a process.
 [[maybe_unused]] const bool kForkGuard = (guard_forked_children(), true);
 
-// The slots are kept for the whole run, so their pages are taken once. They
-// are never destroyed: a run that ends while threads still encode (a write
-// that fails) leaves them in place.
+// The slots of the calling thread (two threads may write runs of records to
+// two files at once), kept for the whole run so that their pages are taken
+// once. They are never destroyed: a run that ends while threads still
+// encode (a write that fails) leaves them in place.
 std::vector<RecordSlot>& record_slots() {
-  static auto* slots = new std::vector<RecordSlot>();
+  thread_local auto* slots = new std::vector<RecordSlot>();
   return *slots;
 }
 
@@ -120,9 +121,9 @@ void encode_plane_record(std::span<const float> values, std::string& bytes) {
 void append_plane_record(OutputFile& file, std::span<const float> values, std::int32_t nx,
                          std::int32_t ny) {
   check_plane(file, nx, ny, values.size());
-  // One buffer for the whole run: the program writes from one thread, and a
-  // plane is converted at once and handed to the file in one write.
-  static std::string buffer;
+  // One buffer a thread for the whole run: a plane is converted at once and
+  // handed to the file in one write.
+  thread_local std::string buffer;
   encode_plane_record(values, buffer);
   file.write(buffer);
 }

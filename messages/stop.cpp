@@ -1,8 +1,11 @@
 #include "stop.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <string>
 
 #include "message_streams.hpp"
 
@@ -10,7 +13,37 @@ namespace tevanor {
 
 namespace {
 
+thread_local void (*rest_after_stop)() = nullptr;
+std::atomic<void (*)()> before_stop_hook{nullptr};
+
+// The first stop a helper thread met.
+struct DeferredStop {
+  std::mutex mutex;
+  bool kept = false;
+  std::string line;
+  int exit_status = 0;
+};
+
+DeferredStop& deferred_stop() {
+  static auto* stop = new DeferredStop();  // never destroyed: helpers may outlive main
+  return *stop;
+}
+
 [[noreturn]] void finish(std::string_view line, int exit_status) {
+  if (rest_after_stop != nullptr) {
+    DeferredStop& d = deferred_stop();
+    {
+      const std::lock_guard<std::mutex> lock(d.mutex);
+      if (!d.kept) {
+        d.kept = true;
+        d.line = std::string(line);
+        d.exit_status = exit_status;
+      }
+    }
+    rest_after_stop();
+    std::abort();  // a rest that returns breaks its contract
+  }
+  if (void (*hook)() = before_stop_hook.load()) hook();
   std::ostream& err = error_stream();
   output_stream().flush();
   err << line << '\n';
@@ -20,6 +53,23 @@ namespace {
 }
 
 }  // namespace
+
+void defer_stops_of_this_thread(void (*rest)()) { rest_after_stop = rest; }
+
+void make_deferred_stop() {
+  DeferredStop& d = deferred_stop();
+  std::string line;
+  int exit_status = 0;
+  {
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    if (!d.kept) return;
+    line = d.line;
+    exit_status = d.exit_status;
+  }
+  finish(line, exit_status);
+}
+
+void set_before_stop_hook(void (*hook)()) { before_stop_hook.store(hook); }
 
 void stop_run(int exit_status) { finish(kStopNotice, exit_status); }
 

@@ -26,6 +26,22 @@ inline constexpr std::string_view kStopNotice = "STOP";
 // Ends the run with a diagnostic on the error stream and exit status 127.
 [[noreturn]] void fail_run(std::string_view diagnostic);
 
+// Stops on helper threads. On a thread that has called
+// defer_stops_of_this_thread a stop does not end the process: its line and
+// exit status are kept as the run's deferred stop (the first one kept
+// stays), and the thread then calls `rest`, which must not return. The
+// program's other threads make a kept stop with make_deferred_stop.
+void defer_stops_of_this_thread(void (*rest)());
+
+// Stops the run as the deferred stop asks, when one is kept; returns
+// otherwise. Called before each write of an output file, so that the
+// first failure of the run in time is the one that ends it.
+void make_deferred_stop();
+
+// Called by every stop that ends the process, before it writes its line:
+// it lets helper threads come to rest.
+void set_before_stop_hook(void (*hook)());
+
 }  // namespace tevanor
 
 namespace tevanor {

@@ -3,6 +3,7 @@
 #include "agrid_fields.hpp"
 #include "basic_fields.hpp"
 #include "basic_product.hpp"
+#include "behind_frame.hpp"
 #include "cfad_product.hpp"
 #include "cylinder_files.hpp"
 #include "data_file_checks.hpp"
@@ -96,7 +97,11 @@ void write_basic_and_surface_products(RunContext& run, RunState& state) {
 }
 
 // The products of the frame, in their fixed order; each writes and closes
-// its own files.
+// its own files. The sigma-level product is written behind the pressure
+// levels (nothing before the basic fields changes what it reads: they
+// change t02 and the earth-relative 10 m wind), the height-level product
+// behind the cylinder and the frequency diagrams (the height fields last
+// until the end of the frame).
 void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   const RunConfig& config = run.config;
   OutputFileSet& files = run.output_files;
@@ -104,9 +109,11 @@ void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
     write_swath_product(config, state.sizes, state.domain, state.fields, state.geometry,
                         state.swath, swath_product_files(files));
   if (steps.sigma)
-    write_sigma_level_product(config, state.sizes, state.domain, state.fields, state.geometry,
-                              level_files(files, OutputFileId::SigmaLevDat,
-                                          OutputFileId::SigmaRotCtl, OutputFileId::SigmaStdCtl));
+    run_behind_frame([&] {
+      write_sigma_level_product(config, state.sizes, state.domain, state.fields, state.geometry,
+                                level_files(files, OutputFileId::SigmaLevDat,
+                                            OutputFileId::SigmaRotCtl, OutputFileId::SigmaStdCtl));
+    });
   if (steps.pressure) {
     interpolate_to_pressure_levels(state.sizes, state.fields, state.pressure_levels);
     write_pressure_level_product(config, state.sizes, state.domain, state.fields,
@@ -114,14 +121,17 @@ void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
                                  level_files(files, OutputFileId::PressLevDat,
                                              OutputFileId::PressRotCtl, OutputFileId::PressStdCtl));
   }
+  wait_behind_frame();
   if (steps.basic) write_basic_and_surface_products(run, state);
   if (steps.height_fields)
     build_height_fields(state.sizes, state.fields, state.geometry, state.heights);
   if (steps.height)
-    write_height_level_product(config, state.sizes, state.domain, state.fields, state.geometry,
-                               state.heights,
-                               level_files(files, OutputFileId::HeightLevDat,
-                                           OutputFileId::HeightRotCtl, OutputFileId::HeightStdCtl));
+    run_behind_frame([&] {
+      write_height_level_product(config, state.sizes, state.domain, state.fields, state.geometry,
+                                 state.heights,
+                                 level_files(files, OutputFileId::HeightLevDat,
+                                             OutputFileId::HeightRotCtl, OutputFileId::HeightStdCtl));
+    });
   if (steps.cylinder) {
     sample_storm_cylinder(config, state.sizes, state.domain, state.storm, state.geometry,
                           state.fields, state.heights, state.cylinder, state.cylinder_exit);
@@ -132,6 +142,7 @@ void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   if (steps.cfad)
     write_cfad_product(config, state.sizes, state.fields,
                        {files.file(OutputFileId::CfadsDemoDat), files.file(OutputFileId::CfadsDemoCtl)});
+  wait_behind_frame();
   if (steps.height_fields) state.heights = HeightFields{};  // the frame's last use of them
 }
 

@@ -1,0 +1,134 @@
+#include "behind_frame.hpp"
+
+#include <omp.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "allocation_failure.hpp"
+#include "stop.hpp"
+
+namespace tevanor {
+
+namespace {
+
+// Runs of at least this many threads give the helper two.
+constexpr int kTwoThreadHelperFrom = 4;
+
+struct Helper {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false;        // the helper thread exists
+  bool pending = false;        // work handed over, not yet taken
+  bool busy = false;           // work handed over and not finished
+  int frame_threads = 0;       // the frame's thread count, while work runs
+  int team = 1;                // the helper's thread count
+  std::function<void()> work;
+};
+
+Helper* the_helper = nullptr;
+
+// After a fork the child has no helper thread, and a lock the parent held
+// stays held: the child starts from a new helper.
+void new_helper_in_child() { the_helper = new Helper(); }
+
+Helper& helper() {
+  static const bool installed = [] {
+    the_helper = new Helper();  // never destroyed: the thread may outlive the run's objects
+    return pthread_atfork(nullptr, nullptr, new_helper_in_child) == 0;
+  }();
+  (void)installed;
+  return *the_helper;
+}
+
+// A stop in the work: messages/ keeps it for the frame; the thread rests.
+[[noreturn]] void rest_after_stop() {
+  Helper& h = helper();
+  {
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    h.busy = false;
+  }
+  h.changed.notify_all();
+  for (;;) ::pause();  // until the process ends
+}
+
+// The helper's parallel loops run on this many threads (the helper and one
+// more, which encodes records while the helper writes); the frame's loops
+// take as many fewer.
+int helper_team(int threads) { return threads >= kTwoThreadHelperFrom ? 2 : 1; }
+
+void helper_thread(Helper& h, int team) {
+  omp_set_num_threads(team);
+  defer_stops_of_this_thread(rest_after_stop);
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::unique_lock<std::mutex> lock(h.mutex);
+      h.changed.wait(lock, [&h] { return h.pending; });
+      work = std::move(h.work);
+      h.pending = false;
+    }
+    run_failing_on_allocation(work);
+    {
+      const std::lock_guard<std::mutex> lock(h.mutex);
+      h.busy = false;
+    }
+    h.changed.notify_all();
+  }
+}
+
+// Waits for the work; returns with the lock held.
+std::unique_lock<std::mutex> idle_helper(Helper& h) {
+  std::unique_lock<std::mutex> lock(h.mutex);
+  h.changed.wait(lock, [&h] { return !h.busy; });
+  return lock;
+}
+
+void wait_for_rest() { (void)idle_helper(helper()); }
+
+}  // namespace
+
+void run_behind_frame(std::function<void()> work) {
+  const int threads = omp_get_max_threads();
+  if (threads < 2) {
+    work();
+    return;
+  }
+  Helper& h = helper();
+  {
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    assert(!h.busy);
+    if (!h.started) {
+      set_before_stop_hook(wait_for_rest);
+      h.team = helper_team(threads);
+      std::thread(helper_thread, std::ref(h), h.team).detach();
+      h.started = true;
+    }
+    h.work = std::move(work);
+    h.pending = true;
+    h.busy = true;
+    h.frame_threads = threads;
+  }
+  h.changed.notify_all();
+  omp_set_num_threads(std::max(1, threads - h.team));
+}
+
+void wait_behind_frame() {
+  Helper& h = helper();
+  {
+    std::unique_lock<std::mutex> lock = idle_helper(h);
+    if (h.frame_threads > 0) {
+      omp_set_num_threads(h.frame_threads);
+      h.frame_threads = 0;
+    }
+  }
+  make_deferred_stop();
+}
+
+}  // namespace tevanor

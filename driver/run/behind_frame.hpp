@@ -1,0 +1,32 @@
+// Work run behind the frame.
+//
+// A product whose inputs no later step of the frame changes can be written
+// on a helper thread while the frame goes on with the next steps: its
+// records are then encoded and handed to the system beside the next
+// product's computation, and the files of two products are written at the
+// same time. The helper thread runs its parallel loops on itself alone and
+// the frame's own loops take one thread fewer until the work is waited
+// for; the work computes what it would have computed in the frame, so
+// every output stays the same.
+//
+// A stop in the work (a write that fails) does not end the process on the
+// helper thread: the thread comes to rest and the stop is made by the
+// frame when it waits for the work, with the same line and exit status.
+// A stop in the frame while the work runs first waits for the work, and
+// when the work has stopped too, that stop (the earlier one in the frame's
+// order) is the one made. Either way nothing is being written when the run
+// ends, so the frame's files can be put back.
+#pragma once
+
+#include <functional>
+
+namespace tevanor {
+
+// Starts `work` on the helper thread, or runs it at once on a run of one
+// thread. Work started earlier must have been waited for.
+void run_behind_frame(std::function<void()> work);
+
+// Waits for the work started last, if any; a stop in it stops the run here.
+void wait_behind_frame();
+
+}  // namespace tevanor

@@ -1,0 +1,106 @@
+// Work run behind the frame on the helper thread: it runs beside the
+// frame, its stop is made when the frame waits for it or writes a file,
+// and a stop of the frame lets it finish first.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "behind_frame.hpp"
+#include "output_file.hpp"
+#include "stop.hpp"
+#include "run_program.hpp"
+
+using namespace tevanor;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs with `threads` OpenMP threads and gives the count back.
+class Threads {
+ public:
+  explicit Threads(int threads) : before_(omp_get_max_threads()) { omp_set_num_threads(threads); }
+  ~Threads() { omp_set_num_threads(before_); }
+
+ private:
+  int before_;
+};
+
+TEST(BehindFrame, WorkRunsBesideTheFrameWithOneThreadFewer) {
+  const Threads threads(4);
+  std::atomic<bool> released{false}, done{false};
+  run_behind_frame([&] {
+    while (!released) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(omp_get_max_threads(), 2);  // the helper and its encoder
+    done = true;
+  });
+  // The frame goes on (the work waits for it) on the threads left over.
+  EXPECT_EQ(omp_get_max_threads(), 2);
+  released = true;
+  wait_behind_frame();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(omp_get_max_threads(), 4);
+}
+
+TEST(BehindFrame, OnOneThreadTheWorkRunsAtOnce) {
+  const Threads threads(1);
+  bool done = false;
+  run_behind_frame([&] { done = true; });
+  EXPECT_TRUE(done);
+  wait_behind_frame();
+}
+
+TEST(BehindFrameDeathTest, StopInTheWorkIsMadeWhenTheFrameWaits) {
+  EXPECT_EXIT(
+      {
+        omp_set_num_threads(4);
+        run_behind_frame([] { fail_run("tevanor: the work failed"); });
+        std::this_thread::sleep_for(50ms);
+        std::cerr << "the frame went on\n" << std::flush;
+        wait_behind_frame();
+        std::cerr << "not reached\n";
+      },
+      ::testing::ExitedWithCode(kStopDiagnostic),
+      "^the frame went on\ntevanor: the work failed\n$");
+}
+
+TEST(BehindFrameDeathTest, StopInTheWorkIsMadeBeforeTheFrameWritesAFile) {
+  test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "later.dat";
+  EXPECT_EXIT(
+      {
+        omp_set_num_threads(4);
+        run_behind_frame([] { fail_run("tevanor: the work failed"); });
+        std::this_thread::sleep_for(50ms);
+        OutputFile later(file.string(), FileKind::AppendedRecords);
+        later.open();
+        std::cerr << "not reached\n";
+      },
+      ::testing::ExitedWithCode(kStopDiagnostic), "^tevanor: the work failed\n$");
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The frame's own stop comes first: the work is let finish (nothing is
+// being written when the process ends), and the frame's line is the one.
+TEST(BehindFrameDeathTest, StopOfTheFrameLetsTheWorkFinish) {
+  test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "work.txt";
+  EXPECT_EXIT(
+      {
+        omp_set_num_threads(4);
+        run_behind_frame([&file] {
+          std::this_thread::sleep_for(100ms);
+          std::ofstream(file) << "finished\n";
+        });
+        fail_run("tevanor: the frame failed");
+      },
+      ::testing::ExitedWithCode(kStopDiagnostic), "^tevanor: the frame failed\n$");
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+}  // namespace
