@@ -35,8 +35,14 @@ struct Helper {
 Helper* the_helper = nullptr;
 
 // After a fork the child has no helper thread, and a lock the parent held
-// stays held: the child starts from a new helper.
-void new_helper_in_child() { the_helper = new Helper(); }
+// stays held: the child starts from a new helper (the parent's is kept, as
+// it is never destroyed).
+Helper* parents_helper = nullptr;
+
+void new_helper_in_child() {
+  parents_helper = the_helper;
+  the_helper = new Helper();
+}
 
 Helper& helper() {
   static const bool installed = [] {
