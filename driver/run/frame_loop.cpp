@@ -97,32 +97,39 @@ void write_basic_and_surface_products(RunContext& run, RunState& state) {
 }
 
 // The products of the frame, in their fixed order; each writes and closes
-// its own files. The sigma-level product is written behind the pressure
-// levels (nothing before the basic fields changes what it reads: they
-// change t02 and the earth-relative 10 m wind), the height-level product
-// behind the cylinder and the frequency diagrams (the height fields last
-// until the end of the frame).
+// its own files. Three products are written behind the frame, one at a
+// time, beside steps that do not change what they read: the swath and
+// sigma-level products beside the pressure-level interpolation (the swath
+// fills the earth-relative 10 m wind that the basic fields fill again),
+// the pressure-level product beside the basic and surface products (its
+// fields are released before the height fields are built), the
+// height-level product beside the cylinder and the frequency diagrams (the
+// height fields last until the end of the frame).
 void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   const RunConfig& config = run.config;
   OutputFileSet& files = run.output_files;
-  if (steps.swath)
-    write_swath_product(config, state.sizes, state.domain, state.fields, state.geometry,
-                        state.swath, swath_product_files(files));
-  if (steps.sigma)
+  if (steps.swath || steps.sigma)
     run_behind_frame([&] {
-      write_sigma_level_product(config, state.sizes, state.domain, state.fields, state.geometry,
-                                level_files(files, OutputFileId::SigmaLevDat,
-                                            OutputFileId::SigmaRotCtl, OutputFileId::SigmaStdCtl));
+      if (steps.swath)
+        write_swath_product(config, state.sizes, state.domain, state.fields, state.geometry,
+                            state.swath, swath_product_files(files));
+      if (steps.sigma)
+        write_sigma_level_product(config, state.sizes, state.domain, state.fields,
+                                  state.geometry,
+                                  level_files(files, OutputFileId::SigmaLevDat,
+                                              OutputFileId::SigmaRotCtl, OutputFileId::SigmaStdCtl));
     });
-  if (steps.pressure) {
-    interpolate_to_pressure_levels(state.sizes, state.fields, state.pressure_levels);
-    write_pressure_level_product(config, state.sizes, state.domain, state.fields,
-                                 state.geometry, state.pressure_levels,
-                                 level_files(files, OutputFileId::PressLevDat,
-                                             OutputFileId::PressRotCtl, OutputFileId::PressStdCtl));
-  }
+  if (steps.pressure) interpolate_to_pressure_levels(state.sizes, state.fields, state.pressure_levels);
   wait_behind_frame();
+  if (steps.pressure)
+    run_behind_frame([&] {
+      write_pressure_level_product(config, state.sizes, state.domain, state.fields,
+                                   state.geometry, state.pressure_levels,
+                                   level_files(files, OutputFileId::PressLevDat,
+                                               OutputFileId::PressRotCtl, OutputFileId::PressStdCtl));
+    });
   if (steps.basic) write_basic_and_surface_products(run, state);
+  wait_behind_frame();
   if (steps.height_fields)
     build_height_fields(state.sizes, state.fields, state.geometry, state.heights);
   if (steps.height)

@@ -91,11 +91,12 @@ struct Case {
   const char* what;
   Fault fault;
   std::string err;  // the error stream of the run that fails (full disk) or of the next run (kill)
-  // The sigma-level product is written beside the pressure levels: when the
-  // disk fills while both files are written, either may be the one whose
-  // write fails first and is named.
-  std::string err_beside = "";
+  // The fault is met while a product is written behind the frame beside
+  // another that writes too: when the disk fills then, either may be the
+  // one whose write fails first and is named.
+  bool beside = false;
 };
+
 
 std::string full_disk(const std::string& file) {
   return "tevanor: cannot write file \"" + file + "\": No space left on device\n";
@@ -108,6 +109,14 @@ const std::string kRecovered =
     "tevanor: the frame " + kFrame2 +
     " of an earlier run did not finish; its output files are restored from \"tevanor.journal\" "
     "to their state before it\n";
+
+// A full disk named for some file, then the restoration.
+bool full_disk_of_some_file(const std::string& err) {
+  const std::string head = "tevanor: cannot write file \"";
+  const std::string tail = "\": No space left on device\n" + kRestored;
+  return err.size() > head.size() + tail.size() && err.starts_with(head) && err.ends_with(tail) &&
+         err.find('\n') == err.size() - tail.size() + tail.find('\n');
+}
 
 // Frame 2 is run again in `dir`, then frame 3: the directory matches the
 // uninterrupted forecast after each; `err` is the first run's error stream.
@@ -142,21 +151,23 @@ TEST(FrameAtomicity, FullDiskInFrame2LeavesTheFilesOfFrame1) {
        full_disk("storm_center")},
       {"in the first record of a data file",
        {"write", "sigma_lev.dat", 1, "enospc"},
-       full_disk("sigma_lev.dat") + kRestored,
-       full_disk("press_lev.dat") + kRestored},
+       full_disk("sigma_lev.dat") + kRestored},
       {"in a later block of a data file",
        {"write", "press_lev.dat", 2, "enospc"},
        full_disk("press_lev.dat") + kRestored,
-       full_disk("sigma_lev.dat") + kRestored},
+       true},
       {"while a descriptor is written",
        {"write", "press_std.ctl.new", 1, "enospc"},
-       full_disk("press_std.ctl") + kRestored},
+       full_disk("press_std.ctl") + kRestored,
+       true},
       {"while a rewritten text file is written",
        {"write", "basic_std.msg.new", 1, "enospc"},
-       full_disk("basic_std.msg") + kRestored},
+       full_disk("basic_std.msg") + kRestored,
+       true},
       {"in the frame's last record",
        {"write", "cfads_demo.dat", 1, "enospc"},
-       full_disk("cfads_demo.dat") + kRestored},
+       full_disk("cfads_demo.dat") + kRestored,
+       true},
   };
   const auto& states = uninterrupted_forecast();
   for (const Case& c : cases) {
@@ -166,7 +177,9 @@ TEST(FrameAtomicity, FullDiskInFrame2LeavesTheFilesOfFrame1) {
     const auto failed =
         run_program_with_fault(environment("TEVANOR_BIN"), frame_arguments(2), dir.path(), c.fault);
     EXPECT_EQ(failed.exit_status, 127) << describe(failed);
-    if (c.err_beside.empty() || failed.err != c.err_beside) {
+    if (c.beside && failed.err != c.err) {
+      EXPECT_TRUE(full_disk_of_some_file(failed.err)) << failed.err;
+    } else {
       EXPECT_EQ(failed.err, c.err);
     }
     EXPECT_EQ(differences(snapshot(dir.path()), states[1]), std::vector<std::string>{});
