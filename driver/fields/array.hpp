@@ -9,7 +9,8 @@
 // Storage (field_storage.hpp): a resize to a new size takes a new block
 // and the old one goes back; a resize to the same size keeps the block.
 // Either way every element is then `fill`, except that a block the system
-// has just zeroed is left so when `fill` is 0. An array of the program's
+// has just zeroed is left so when `fill` is 0, and resize_for_overwrite
+// leaves the values to the caller. An array of the program's
 // size that is never touched costs no memory, unless its block is one
 // reused from an earlier array.
 #pragma once
@@ -62,6 +63,15 @@ class Array3 {
     if (!zeroed || std::bit_cast<std::uint32_t>(fill) != 0) this->fill(fill);
   }
   void fill(T value) { fill_values(as_floats(data()), size_, std::bit_cast<float>(value)); }
+  // Sizes the array for a caller that writes every element before any is
+  // read: the values are left as the block holds them.
+  void resize_for_overwrite(int nx, int ny, int nz) {
+    assert(nx >= 0 && ny >= 0 && nz >= 0);
+    (void)take_block(static_cast<std::size_t>(nx) * ny * nz, false);
+    nx_ = nx;
+    ny_ = ny;
+    nz_ = nz;
+  }
 
   int nx() const { return nx_; }
   int ny() const { return ny_; }

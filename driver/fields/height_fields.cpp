@@ -76,7 +76,7 @@ void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
   const int nx = sizes.nx, ny = sizes.ny, nz = sizes.nz;
   const FieldPairs pairs = field_pairs(fields, out);
   check_inputs(sizes, fields, pairs, geometry);
-  for (Field3* f : pairs.target) f->resize(nx, ny, kHeightLevelCount, kUndefinedValue);
+  for (Field3* f : pairs.target) f->resize_for_overwrite(nx, ny, kHeightLevelCount);
   out.ux.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
   out.vx.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
   interpolate_in_height(nx, ny, nz, fields.gh, kHeightLevels, pairs.source, pairs.target);

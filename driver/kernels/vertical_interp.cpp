@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "undefined_value.hpp"
+
 namespace tevanor {
 
 namespace {
@@ -35,15 +37,24 @@ void interpolate_row(int j, int nx, int nz, const Field3& z, std::span<const flo
   for (int level = 1; level <= level_count; ++level) {
     const float target = levels[static_cast<std::size_t>(level - 1)];
     for (int i = 1; i <= nx; ++i) {
-      if (Order::below(target, z(i, j, 1))) continue;         // below the lowest mid-layer
-      if (Order::at_or_above(target, z(i, j, nz))) continue;  // at or above the top mid-layer
+      const auto undefined = [&] {
+        for (std::size_t f = 0; f < field_count; ++f) (*targets[f])(i, j, level) = kUndefinedValue;
+      };
+      // Below the lowest mid-layer, or at or above the top one.
+      if (Order::below(target, z(i, j, 1)) || Order::at_or_above(target, z(i, j, nz))) {
+        undefined();
+        continue;
+      }
       int& k0 = search_start[static_cast<std::size_t>(i - 1)];
       int k = k0;
       // The bound keeps a column that is not monotone inside the column.
       while (k + 1 < nz && Order::at_or_above(target, z(i, j, k + 1))) ++k;
       const float upper = z(i, j, k + 1);
       const float w = (target - upper) / (z(i, j, k) - upper);
-      if (std::isnan(w)) continue;  // a NaN coordinate: leave the level undefined
+      if (std::isnan(w)) {  // a NaN coordinate: the level stays undefined
+        undefined();
+        continue;
+      }
       for (std::size_t f = 0; f < field_count; ++f) {
         const Field3& s = *sources[f];
         (*targets[f])(i, j, level) = (1.0f - w) * s(i, j, k + 1) + w * s(i, j, k);
@@ -57,7 +68,10 @@ template <class Order>
 void interpolate_columns(int nx, int ny, int nz, const Field3& z, std::span<const float> levels,
                          std::span<const Field3* const> sources,
                          std::span<Field3* const> targets) {
-  if (nz < 2) return;  // no pair of mid-layers brackets anything
+  if (nz < 2) {  // no pair of mid-layers brackets anything
+    for (Field3* target : targets) target->fill(kUndefinedValue);
+    return;
+  }
   // Rows are independent: each thread takes whole rows, with its own search
   // starts (taken here, so that nothing is allocated on the threads).
   std::vector<std::vector<int>> search_starts(static_cast<std::size_t>(omp_get_max_threads()),

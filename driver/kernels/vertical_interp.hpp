@@ -2,7 +2,7 @@
 // of target levels, column by column: in pressure (which decreases with the
 // layer index) or in height (which increases with it). Nothing is
 // extrapolated: a target below the lowest mid-layer, or at or above the top
-// mid-layer, leaves the target element as it was.
+// mid-layer, gets the undefined value.
 #pragma once
 
 #include <span>
@@ -12,12 +12,12 @@
 namespace tevanor {
 
 // Interpolates every source field (nx x ny x nz, on the mid-layers) into the
-// target field of the same index (nx x ny x levels.size(), already sized and
-// filled with the undefined value) at each target pressure of `levels`
-// (level 1 first, strictly decreasing). pp holds the mid-layer pressures,
-// taken to decrease with the layer index; a column that does not (or holds
-// a NaN) still ends its bracket search within the column, and a NaN weight
-// leaves the point's level undefined. With nz < 2 nothing is written.
+// target field of the same index (nx x ny x levels.size(), already sized;
+// every element is written) at each target pressure of `levels` (level 1
+// first, strictly decreasing). pp holds the mid-layer pressures, taken to
+// decrease with the layer index; a column that does not (or holds a NaN)
+// still ends its bracket search within the column, and a NaN weight leaves
+// the point's level undefined. With nz < 2 every target is undefined.
 // sources and targets have the same length.
 void interpolate_in_pressure(int nx, int ny, int nz, const Field3& pp,
                              std::span<const float> levels,

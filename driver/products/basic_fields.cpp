@@ -192,7 +192,7 @@ void build_basic_fields(const RunConfig& config, const GridSizes& sizes, AGridFi
                         GridGeometry& geometry, BasicLevelFields& basic) {
   const PressureSources sources = checked_sources(sizes, fields);
   const auto targets = level_targets(basic);
-  for (Field3* f : targets) f->resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
+  for (Field3* f : targets) f->resize_for_overwrite(sizes.nx, sizes.ny, kBasicLevelCount);
   basic.uue.resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
   basic.vve.resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
   basic.p02.resize(sizes.nx, sizes.ny);

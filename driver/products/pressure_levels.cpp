@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "field_checks.hpp"
-#include "undefined_value.hpp"
 #include "vertical_interp.hpp"
 
 namespace tevanor {
@@ -32,7 +31,7 @@ void interpolate_to_pressure_levels(const GridSizes& sizes, const AGridFields& f
   const PressureSources sources = checked_pressure_sources(
       "tevanor: cannot interpolate to pressure levels: ", sizes, fields);
   const auto levels = targets(out);
-  for (Field3* f : levels) f->resize(nx, ny, kPressureLevelCount, kUndefinedValue);
+  for (Field3* f : levels) f->resize_for_overwrite(nx, ny, kPressureLevelCount);
   interpolate_in_pressure(nx, ny, nz, fields.pp, kPressureLevels, sources, levels);
 }
 

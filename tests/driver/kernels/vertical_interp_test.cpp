@@ -5,11 +5,15 @@
 #include <array>
 #include <vector>
 
+#include "undefined_value.hpp"
+
 using namespace tevanor;
 
 namespace {
 
-constexpr float kUndef = 1.0e25f;
+constexpr float kUndef = kUndefinedValue;
+// What the targets hold before: every element must be written over.
+constexpr float kStale = -12345.0f;
 
 // One row of columns (nz layers each) of a coordinate and of a field that
 // holds 10 times the layer index, interpolated to `levels`.
@@ -23,7 +27,7 @@ std::vector<std::vector<float>> interpolate(bool height, const std::vector<std::
       z(i, 1, k) = columns[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k - 1)];
       f(i, 1, k) = 10.0f * static_cast<float>(k);
     }
-  Field3 out(nx, 1, static_cast<int>(levels.size()), kUndef);
+  Field3 out(nx, 1, static_cast<int>(levels.size()), kStale);
   const std::array<const Field3*, 1> sources = {&f};
   const std::array<Field3*, 1> targets = {&out};
   if (height)
@@ -63,6 +67,11 @@ TEST(VerticalInterpolation, HeightIsPressureWithTheCoordinateTurnedOver) {
   // Column 2: 1000 and 990 mb lie below its lowest layer.
   EXPECT_EQ(in_pressure[1][0], kUndef);
   EXPECT_EQ(in_pressure[1][1], kUndef);
+}
+
+TEST(VerticalInterpolation, OneLayerBracketsNothing) {
+  EXPECT_EQ(interpolate(false, {{1000.0f}, {900.0f}}, {1000.0f, 950.0f}),
+            (std::vector<std::vector<float>>{{kUndef, kUndef}, {kUndef, kUndef}}));
 }
 
 TEST(VerticalInterpolation, AColumnThatIsNotMonotoneStaysInsideTheColumn) {
