@@ -316,56 +316,53 @@ constexpr int kNoExit = kHeightLevelCount + 1;
 // the fix, then the heights level by level. A point leaves the sampling at
 // the first level at which it lies outside; without tilt tracking every
 // level uses the surface position, and a point outside there ends at level
-// 1. Rings are independent (each point writes only its own values), so
-// the threads take whole rings; the lowest level at which a point left is
-// the smallest over the rings, whatever order they finish in.
+// 1. Each point writes only its own values, so the threads take whole
+// rings of a level; going level by level, each level reads only its own
+// planes of the height fields. The lowest level at which a point left is
+// the smallest over the points, whatever order they finish in.
 void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
                    const SurfaceStackPlanes& stack, const HeightFields& h, CylinderSample& c,
                    CylinderExit& exit_state) {
   const int n_az = c.dims.n_az, n_r = c.dims.n_r;
-  // Each thread's ring of surface positions, taken here so that nothing is
-  // allocated on the threads.
-  struct Ring {
-    std::vector<SamplePoint> surface;
-    std::vector<char> inside;
+  const auto point = [n_az](int a, int r) {
+    return static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(n_az) +
+           static_cast<std::size_t>(a - 1);
   };
-  const auto az = static_cast<std::size_t>(n_az);
-  std::vector<Ring> rings(static_cast<std::size_t>(omp_get_max_threads()),
-                          Ring{std::vector<SamplePoint>(az), std::vector<char>(az)});
+  // Every point's surface position, and whether it is still inside.
+  const std::size_t points = static_cast<std::size_t>(n_az) * static_cast<std::size_t>(n_r);
+  std::vector<SamplePoint> surface(points);
+  std::vector<char> inside(points);
   int lowest_exit = kNoExit;
-#pragma omp parallel reduction(min : lowest_exit)
-  {
-    Ring& ring = rings[static_cast<std::size_t>(omp_get_thread_num())];
-    std::vector<SamplePoint>& surface = ring.surface;
-    std::vector<char>& inside = ring.inside;
-#pragma omp for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) reduction(min : lowest_exit)
+  for (int r = 1; r <= n_r; ++r) {
+    for (int a = 1; a <= n_az; ++a) {
+      const SamplePoint p = sampler.locate(a, r, centres[0]);
+      surface[point(a, r)] = p;
+      inside[point(a, r)] = p.inside;
+      if (p.inside)
+        sample_surface(a, r, p, stack, c.surface);
+      else
+        lowest_exit = std::min(lowest_exit, 1);
+    }
+  }
+  for (int k = 1; k <= kHeightLevelCount; ++k) {
+#pragma omp parallel for schedule(dynamic, 1) reduction(min : lowest_exit)
     for (int r = 1; r <= n_r; ++r) {
       for (int a = 1; a <= n_az; ++a) {
-        const std::size_t n = static_cast<std::size_t>(a - 1);
-        const SamplePoint p = sampler.locate(a, r, centres[0]);
-        surface[n] = p;
-        inside[n] = p.inside;
-        if (p.inside)
-          sample_surface(a, r, p, stack, c.surface);
-        else
-          lowest_exit = std::min(lowest_exit, 1);
-      }
-      for (int k = 1; k <= kHeightLevelCount; ++k)
-        for (int a = 1; a <= n_az; ++a) {
-          const std::size_t n = static_cast<std::size_t>(a - 1);
-          if (!inside[n]) continue;
-          if (!tilt) {
-            sample_level(a, r, k, surface[n], h, c);
-            continue;
-          }
-          const SamplePoint p = sampler.locate(a, r, centres[static_cast<std::size_t>(k)]);
-          if (!p.inside) {
-            inside[n] = false;
-            lowest_exit = std::min(lowest_exit, k);
-            continue;
-          }
-          sample_level(a, r, k, p, h, c);
+        const std::size_t n = point(a, r);
+        if (!inside[n]) continue;
+        if (!tilt) {
+          sample_level(a, r, k, surface[n], h, c);
+          continue;
         }
+        const SamplePoint p = sampler.locate(a, r, centres[static_cast<std::size_t>(k)]);
+        if (!p.inside) {
+          inside[n] = false;
+          lowest_exit = std::min(lowest_exit, k);
+          continue;
+        }
+        sample_level(a, r, k, p, h, c);
+      }
     }
   }
   if (lowest_exit != kNoExit) note_exit(lowest_exit, exit_state);
