@@ -1,6 +1,7 @@
 #include "storm_structure.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -39,44 +40,56 @@ std::int32_t trunc_pressure(float p) {
   return static_cast<std::int32_t>(std::clamp(p, -kPressureLimit, kPressureLimit));
 }
 
-// The polar analysis grid about the centre, azimuth k = 0..360 by ring m,
-// rings fastest: the wind speed (kt) and tangential wind of rings
-// 0..wind_rings (the rings the wind scans read), and the sea-level pressure
-// of rings 0..nr when the closed-isobar search runs, else none.
+constexpr std::size_t kThresholds = kWindThresholdsKt.size();
+
+// The polar analysis about the centre, azimuth k = 0..360 by ring m, kept
+// as its scans read it: the sea-level pressure of rings 0..nr (rings
+// fastest) when the closed-isobar search runs, else none; for each ring
+// 1..wind_rings the sum of its tangential wind over azimuths 1..360, taken
+// in azimuth order; and for each azimuth and wind threshold the last ring
+// in 1..wind_rings whose wind (kt) reaches the threshold, 0 for none.
 class PolarGrid {
  public:
   PolarGrid(int nr, int wind_rings, bool with_pressure)
       : nr_(nr),
         wind_rings_(wind_rings),
-        p_(with_pressure ? size(nr) : 0),
-        s_(size(wind_rings)),
-        vt_(size(wind_rings)) {}
+        p_(with_pressure ? static_cast<std::size_t>(kAzimuths + 1) * static_cast<std::size_t>(nr + 1)
+                         : 0),
+        vt_sum_(static_cast<std::size_t>(wind_rings + 1), 0.0f),
+        last_reaching_(kAzimuths + 1) {}
 
   int nr() const { return nr_; }
   int wind_rings() const { return wind_rings_; }
   bool has_pressure() const { return !p_.empty(); }
-  // The last ring any field of the grid holds.
+  // The last ring any scan reads.
   int last_ring() const { return has_pressure() ? nr_ : wind_rings_; }
 
-  float& p(int k, int m) { return p_[at(k, m, nr_)]; }
-  float& s(int k, int m) { return s_[at(k, m, wind_rings_)]; }
-  float& vt(int k, int m) { return vt_[at(k, m, wind_rings_)]; }
-  float p(int k, int m) const { return p_[at(k, m, nr_)]; }
-  float s(int k, int m) const { return s_[at(k, m, wind_rings_)]; }
-  float vt(int k, int m) const { return vt_[at(k, m, wind_rings_)]; }
+  float& p(int k, int m) { return p_[at(k, m)]; }
+  float p(int k, int m) const { return p_[at(k, m)]; }
+  float& vt_sum(int m) { return vt_sum_[ring(m)]; }
+  float vt_sum(int m) const { return vt_sum_[ring(m)]; }
+  std::array<int, kThresholds>& last_reaching(int k) { return last_reaching_[azimuth(k)]; }
+  const std::array<int, kThresholds>& last_reaching(int k) const {
+    return last_reaching_[azimuth(k)];
+  }
 
  private:
-  static std::size_t size(int rings) {
-    return static_cast<std::size_t>(kAzimuths + 1) * static_cast<std::size_t>(rings + 1);
+  static std::size_t azimuth(int k) {
+    assert(k >= 0 && k <= kAzimuths);
+    return static_cast<std::size_t>(k);
   }
-  static std::size_t at(int k, int m, int rings) {
-    assert(k >= 0 && k <= kAzimuths && m >= 0 && m <= rings);
-    return static_cast<std::size_t>(k) * static_cast<std::size_t>(rings + 1) +
-           static_cast<std::size_t>(m);
+  std::size_t ring(int m) const {
+    assert(m >= 1 && m <= wind_rings_);
+    return static_cast<std::size_t>(m);
+  }
+  std::size_t at(int k, int m) const {
+    assert(m >= 0 && m <= nr_);
+    return azimuth(k) * static_cast<std::size_t>(nr_ + 1) + static_cast<std::size_t>(m);
   }
 
   int nr_, wind_rings_;
-  std::vector<float> p_, s_, vt_;
+  std::vector<float> p_, vt_sum_;
+  std::vector<std::array<int, kThresholds>> last_reaching_;
 };
 
 // Room between the centre and the nearer window edge, in points.
@@ -166,6 +179,15 @@ float bilinear(const Field2& f, int i0, int j0, float fx, float fy) {
          (1.0f - fx) * (fy * f(i0, j1) + (1.0f - fy) * f(i0, j0));
 }
 
+// The sample positions of one azimuth's rings, worked out ring after ring
+// in passes that the processor runs on several rings at once.
+struct RayPositions {
+  explicit RayPositions(int rings)
+      : y(rings + 1), fy(rings + 1), x(rings + 1), fx(rings + 1), j0(rings + 1), i0(rings + 1) {}
+  std::vector<float> y, fy, x, fx;
+  std::vector<int> j0, i0;
+};
+
 // Samples azimuths 1..360 and rings 1 to the grid's last ring, then
 // completes azimuth 0 and ring 0.
 void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
@@ -176,42 +198,42 @@ void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
   const float alpha = rotation_angle(rotation.cosa, rotation.sina);
   const float dtheta = static_cast<float>(2.0 * kPiDouble / kAzimuths);
   const float dxc = geometry.row_dx_m(jc);
+  const float dy_m = geometry.dy_m;
+  const float* dx_m = geometry.dx_m.data();  // dx_m[j - 1] for row j
+  RayPositions ray(last_ring);
 
   for (int k = 1; k <= kAzimuths; ++k) {
     const float theta = static_cast<float>(k) * dtheta - alpha;
     const float st = std::sin(theta), ct = std::cos(theta);
+    for (int m = 1; m <= last_ring; ++m) ray.y[m] = static_cast<float>(m) * st * kRingSpacing / dy_m;
+    for (int m = 1; m <= last_ring; ++m) sample_index(ray.y[m], jc, sizes.ny, ray.j0[m], ray.fy[m]);
     for (int m = 1; m <= last_ring; ++m) {
-      const float fm = static_cast<float>(m);
-      const float y = fm * st * kRingSpacing / geometry.dy_m;
-      int j0;
-      float fy;
-      sample_index(y, jc, sizes.ny, j0, fy);
-      const float dxs = 0.5f * ((1.0f - fy) * geometry.row_dx_m(j0) + dxc +
-                                fy * geometry.row_dx_m(j0 + 1));
-      const float x = fm * ct * kRingSpacing / dxs;
-      int i0;
-      float fx;
-      sample_index(x, ic, sizes.nx, i0, fx);
-
+      const float fy = ray.fy[m];
+      const int j0 = ray.j0[m];
+      const float dxs = 0.5f * ((1.0f - fy) * dx_m[j0 - 1] + dxc + fy * dx_m[j0]);
+      ray.x[m] = static_cast<float>(m) * ct * kRingSpacing / dxs;
+    }
+    for (int m = 1; m <= last_ring; ++m) sample_index(ray.x[m], ic, sizes.nx, ray.i0[m], ray.fx[m]);
+    for (int m = 1; m <= last_ring; ++m) {
+      const int i0 = ray.i0[m], j0 = ray.j0[m];
+      const float fx = ray.fx[m], fy = ray.fy[m];
       if (pressure) grid.p(k, m) = bilinear(fields.p0, i0, j0, fx, fy);
       if (m > wind_rings) continue;
       const float u = bilinear(fields.u10, i0, j0, fx, fy);
       const float v = bilinear(fields.v10, i0, j0, fx, fy);
-      grid.s(k, m) = std::sqrt(v * v + u * u) * kKnotsPerMs;
-      grid.vt(k, m) = v * ct - u * st;
+      const float speed = std::sqrt(v * v + u * u) * kKnotsPerMs;
+      grid.vt_sum(m) = grid.vt_sum(m) + (v * ct - u * st);
+      for (std::size_t t = 0; t < kThresholds; ++t)
+        if (speed >= static_cast<float>(kWindThresholdsKt[t])) grid.last_reaching(k)[t] = m;
     }
   }
 
+  // Azimuth 0 is azimuth 360; ring 0 is the centre.
+  grid.last_reaching(0) = grid.last_reaching(kAzimuths);
   if (pressure) {
     for (int m = 0; m <= grid.nr(); ++m) grid.p(0, m) = grid.p(kAzimuths, m);
     for (int k = 0; k <= kAzimuths; ++k) grid.p(k, 0) = fields.p0(ic, jc);
   }
-  for (int m = 0; m <= wind_rings; ++m) grid.s(0, m) = grid.s(kAzimuths, m);
-  const float u = fields.u10(ic, jc), v = fields.v10(ic, jc);
-  const float centre_speed = std::sqrt(v * v + u * u) * kKnotsPerMs;
-  for (int k = 0; k <= kAzimuths; ++k) grid.s(k, 0) = centre_speed;
-  for (int m = 0; m <= wind_rings; ++m) grid.vt(0, m) = grid.vt(kAzimuths, m);
-  for (int k = 0; k <= kAzimuths; ++k) grid.vt(k, 0) = 0.0f;
 }
 
 // Ring of the peak azimuthal-mean tangential wind within rings 1..limit
@@ -220,9 +242,7 @@ void find_peak_tangential_wind(const PolarGrid& grid, int limit, StormFix& fix) 
   float best = 0.0f;
   int best_ring = 0;
   for (int m = 1; m <= limit; ++m) {
-    float sum = 0.0f;
-    for (int k = 1; k <= kAzimuths; ++k) sum = sum + grid.vt(k, m);
-    const float mean = sum / static_cast<float>(kAzimuths);
+    const float mean = grid.vt_sum(m) / static_cast<float>(kAzimuths);
     if (mean >= best) {
       best = mean;
       best_ring = m;
@@ -234,19 +254,11 @@ void find_peak_tangential_wind(const PolarGrid& grid, int limit, StormFix& fix) 
 }
 
 // Largest over azimuths first_k..last_k of the last ring in 0..limit whose
-// wind reaches `threshold` kt; 0 when that is the ring limit itself.
-int quarter_radius(const PolarGrid& grid, int first_k, int last_k, int limit, float threshold) {
+// wind reaches threshold t (the centre, ring 0, when no other does); 0
+// when that is the ring limit itself.
+int quarter_radius(const PolarGrid& grid, int first_k, int last_k, int limit, std::size_t t) {
   int radius = 0;
-  for (int k = first_k; k <= last_k; ++k) {
-    int last = 0;
-    for (int m = limit; m >= 0; --m) {
-      if (grid.s(k, m) >= threshold) {
-        last = m;
-        break;
-      }
-    }
-    radius = std::max(radius, last);
-  }
+  for (int k = first_k; k <= last_k; ++k) radius = std::max(radius, grid.last_reaching(k)[t]);
   return radius == limit ? 0 : radius;
 }
 
@@ -266,11 +278,9 @@ void find_wind_radii(const PolarGrid& grid, int limit, StormFix& fix) {
       {kQuarterSE, 3 * kAzimuths / 4, kAzimuths},
   };
   for (const QuarterSpan& span : kSpans) {
-    for (std::size_t t = 0; t < kWindThresholdsKt.size(); ++t) {
-      const float threshold = static_cast<float>(kWindThresholdsKt[t]);
+    for (std::size_t t = 0; t < kThresholds; ++t)
       fix.wind_radii[t][span.quarter] =
-          rings_to_nm(quarter_radius(grid, span.first_k, span.last_k, limit, threshold));
-    }
+          rings_to_nm(quarter_radius(grid, span.first_k, span.last_k, limit, t));
   }
 }
 
