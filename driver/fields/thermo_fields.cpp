@@ -243,10 +243,12 @@ void equivalent_potential_temperature_lanes(const float* p, const float* q, cons
                                                                     state[l].tl);
 }
 
+}  // namespace
+
 // Element by element over the whole arrays (they share one shape). The
 // lifting costs up to 11 exp/log pairs a point and varies with the air, so
 // the points go out in chunks as threads come free.
-void equivalent_potential_temperatures(AGridFields& f) {
+void derive_equivalent_potential_temperatures(AGridFields& f) {
   const float* pp = f.pp.data();
   const float* qq = f.qq.data();
   const float* tt = f.tt.data();
@@ -261,6 +263,8 @@ void equivalent_potential_temperatures(AGridFields& f) {
   for (std::size_t m = groups * kLanes; m < n; ++m)
     qt[m] = equivalent_potential_temperature(pp[m], qq[m], tt[m]);
 }
+
+namespace {
 
 void dewpoint_rh_values(const float* p, const float* q, const float* t, float* td, float* rh,
                         std::size_t n) {
@@ -317,7 +321,6 @@ void derive_thermodynamic_fields(const RunConfig& config, const GridSizes& sizes
   column_water_and_heights(sizes, dp, fields);
   if (config.switches.rereduce_mslp) rereduce_sea_level_pressure(sizes, fields);
   dewpoint_rh(fields.pp, fields.qq, fields.tt, fields.td, fields.rh);
-  equivalent_potential_temperatures(fields);
 }
 
 void initialise_uncomputed_members(const RunConfig& config, AGridFields& fields) {

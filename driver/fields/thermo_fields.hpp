@@ -20,12 +20,16 @@ namespace tevanor {
 // any_3d_product is on. Reads ps, THS, qs, sm, zs, pp, tt, qq, cw and the
 // frame's layer depths dp (mb); writes ts, ssq, sst (undefined off the
 // sea), tw and qw, qqh, cwh (mm), gh (m), p0 (when rereduce_mslp is on),
-// td, rh and qt. tw and qw turn upward positive, each only when supplied
-// says this frame read it ("TWBS", "QWBS"): a flux kept from an earlier
-// frame has been turned already.
+// td and rh. tw and qw turn upward positive, each only when supplied says
+// this frame read it ("TWBS", "QWBS"): a flux kept from an earlier frame
+// has been turned already. The equivalent potential temperature is
+// derive_equivalent_potential_temperatures'.
 void derive_thermodynamic_fields(const RunConfig& config, const GridSizes& sizes,
                                  const Field3& dp, const SuppliedFields& supplied,
                                  AGridFields& fields);
+
+// qt, point by point from pp, qq and tt (equivalent_potential_temperature).
+void derive_equivalent_potential_temperatures(AGridFields& fields);
 
 // Dew point td (K) and relative humidity rh (%) from pressure p (mb),
 // specific humidity q (kg/kg) and temperature t (K), point by point; all

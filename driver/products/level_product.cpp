@@ -96,6 +96,10 @@ struct RecordPlace {
   int plane = 0;                          // stack plane (1-based) or level
 };
 
+void wait_until_readable(const RecordPlace& place) {
+  if (place.field != nullptr && place.field->before_reading) place.field->before_reading();
+}
+
 std::vector<RecordPlace> record_places(const LevelProductSpec& spec,
                                        const SurfaceStackPlanes& stack) {
   std::vector<RecordPlace> places;
@@ -109,12 +113,17 @@ std::vector<RecordPlace> record_places(const LevelProductSpec& spec,
 // The A-grid arrays as they are.
 void write_plain_records(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
                          const GridSizes& sizes, OutputFile& data) {
+  const std::vector<RecordPlace> places = record_places(spec, stack);
   std::vector<std::span<const float>> planes;
-  for (const RecordPlace& place : record_places(spec, stack))
+  for (const RecordPlace& place : places)
     planes.push_back(place.field == nullptr
                          ? stack[static_cast<std::size_t>(place.plane - 1)]->span()
                          : place.field->field->level(place.plane));
-  append_plane_records(data, planes, sizes.nx, sizes.ny);
+  append_plane_records(data, planes.size(), sizes.nx, sizes.ny, 0,
+                       [&](std::size_t record, std::span<float>) {
+                         wait_until_readable(places[record]);
+                         return planes[record];
+                       });
 }
 
 // Refined and clamped planes, each made in its record's scratch; the dew
@@ -129,6 +138,7 @@ void write_refined_records(const LevelProductSpec& spec, const SurfaceStackPlane
   };
   const auto make_record = [&](std::size_t record, std::span<float> scratch) {
     const RecordPlace& place = places[record];
+    wait_until_readable(place);
     const std::span<float> plane = scratch.first(plane_size);
     if (place.field == nullptr) {
       refine(stack[static_cast<std::size_t>(place.plane - 1)]->span(), plane);
@@ -164,7 +174,7 @@ std::vector<LevelFieldSpec> level_field_specs(const LevelFieldArrays& fields) {
   for (std::size_t n = 0; n < fields.size(); ++n) {
     if (fields[n] == nullptr) continue;
     const LevelFieldText& t = kLevelFieldTexts[n];
-    specs.push_back({t.name, fields[n], t.rotated_description, t.standard_description, t.clamp});
+    specs.push_back({t.name, fields[n], t.rotated_description, t.standard_description, t.clamp, {}});
   }
   return specs;
 }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ struct LevelFieldSpec {
   std::string_view rotated_description;   // the text from column 21
   std::string_view standard_description;
   LevelClamp clamp = LevelClamp::None;
+  // When set, called (from any thread) before a record of the field is
+  // made: the field may still be in the making when the product begins.
+  std::function<void()> before_reading;
 };
 
 // The level fields the sigma, pressure and height products write, in record

@@ -22,11 +22,14 @@ std::int64_t sigma_level_frame_records(std::int32_t levels) {
 
 void write_sigma_level_product(const RunConfig& config, const GridSizes& sizes,
                                const DomainAttributes& domain, const AGridFields& fields,
-                               const GridGeometry& geometry, LevelProductFiles files) {
+                               const GridGeometry& geometry, LevelProductFiles files,
+                               const std::function<void()>& qt_ready) {
   LevelProductSpec spec = level_product_spec(kDataFile, kRotatedTitle, kStandardTitle,
                                              config.switches.accumulate_precip);
   spec.z_axis = index_axis(sizes.nz);
   spec.fields = sigma_fields(fields);
+  for (LevelFieldSpec& field : spec.fields)
+    if (field.field == &fields.qt) field.before_reading = qt_ready;
   spec.temperature = &fields.tt;
   write_level_product(spec, surface_stack_planes(fields, geometry), config, sizes, domain,
                       files);

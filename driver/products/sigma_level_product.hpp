@@ -17,10 +17,13 @@
 namespace tevanor {
 
 // Appends the frame's records to files.data, rewrites both descriptors and
-// closes the three files. Changes nothing in the field set.
+// closes the three files. Changes nothing in the field set. When set,
+// qt_ready is called before a record of qt is made (the frame may still be
+// deriving it).
 void write_sigma_level_product(const RunConfig& config, const GridSizes& sizes,
                                const DomainAttributes& domain, const AGridFields& fields,
-                               const GridGeometry& geometry, LevelProductFiles files);
+                               const GridGeometry& geometry, LevelProductFiles files,
+                               const std::function<void()>& qt_ready = {});
 
 // Records of one frame of the data file: the surface field stack and
 // `levels` planes of each level field (nz levels).

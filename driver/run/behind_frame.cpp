@@ -30,6 +30,8 @@ struct Helper {
   int frame_threads = 0;       // the frame's thread count, while work runs
   int team = 1;                // the helper's thread count
   std::function<void()> work;
+  std::function<void()> kept;  // a run of one thread: the work, until waited for
+  bool gate_open = true;
 };
 
 Helper* the_helper = nullptr;
@@ -96,17 +98,22 @@ std::unique_lock<std::mutex> idle_helper(Helper& h) {
   return lock;
 }
 
-void wait_for_rest() { (void)idle_helper(helper()); }
+// A stop of the frame: the work may be waiting at the gate.
+void wait_for_rest() {
+  open_frame_gate();
+  (void)idle_helper(helper());
+}
 
 }  // namespace
 
 void run_behind_frame(std::function<void()> work) {
   const int threads = omp_get_max_threads();
+  Helper& h = helper();
   if (threads < 2) {
-    work();
+    assert(!h.kept);
+    h.kept = std::move(work);
     return;
   }
-  Helper& h = helper();
   {
     const std::lock_guard<std::mutex> lock(h.mutex);
     assert(!h.busy);
@@ -127,6 +134,12 @@ void run_behind_frame(std::function<void()> work) {
 
 void wait_behind_frame() {
   Helper& h = helper();
+  if (h.kept) {
+    const std::function<void()> work = std::move(h.kept);
+    h.kept = nullptr;
+    work();
+    return;
+  }
   {
     std::unique_lock<std::mutex> lock = idle_helper(h);
     if (h.frame_threads > 0) {
@@ -135,6 +148,33 @@ void wait_behind_frame() {
     }
   }
   make_deferred_stop();
+}
+
+int frame_thread_count() {
+  Helper& h = helper();
+  const std::lock_guard<std::mutex> lock(h.mutex);
+  return h.frame_threads > 0 ? h.frame_threads : omp_get_max_threads();
+}
+
+void close_frame_gate() {
+  Helper& h = helper();
+  const std::lock_guard<std::mutex> lock(h.mutex);
+  h.gate_open = false;
+}
+
+void open_frame_gate() {
+  Helper& h = helper();
+  {
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    h.gate_open = true;
+  }
+  h.changed.notify_all();
+}
+
+void wait_at_frame_gate() {
+  Helper& h = helper();
+  std::unique_lock<std::mutex> lock(h.mutex);
+  h.changed.wait(lock, [&h] { return h.gate_open; });
 }
 
 }  // namespace tevanor

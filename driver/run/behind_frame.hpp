@@ -22,11 +22,26 @@
 
 namespace tevanor {
 
-// Starts `work` on the helper thread, or runs it at once on a run of one
-// thread. Work started earlier must have been waited for.
+// Starts `work` on the helper thread; on a run of one thread the work is
+// kept and runs when it is waited for. Work started earlier must have been
+// waited for.
 void run_behind_frame(std::function<void()> work);
 
 // Waits for the work started last, if any; a stop in it stops the run here.
 void wait_behind_frame();
+
+// The frame's whole thread count, also while work runs behind it: for a
+// step whose threads take their points as they come free (a dynamic
+// share), which then loses nothing when the helper takes its cores back.
+int frame_thread_count();
+
+// A step of the frame that the work behind it may wait for: the frame
+// closes the gate before it starts the work and opens it once the step is
+// done, and the work waits at the gate before it reads what the step
+// makes. A stop of the frame opens the gate, so that the work can come to
+// rest.
+void close_frame_gate();
+void open_frame_gate();
+void wait_at_frame_gate();
 
 }  // namespace tevanor

@@ -1,5 +1,7 @@
 #include "frame_loop.hpp"
 
+#include <omp.h>
+
 #include "agrid_fields.hpp"
 #include "basic_fields.hpp"
 #include "basic_product.hpp"
@@ -41,6 +43,7 @@ FrameSteps frame_steps(const RunConfig& config, const FrameScalars& frame) {
   steps.reduce_initial_wind10 = frame.xtime == 0.0f && config.settings.init_wind10 == 1;
   steps.derive_thermodynamic_fields = on.any_3d_product;
   steps.diagnose_surface_layer = on.any_3d_product && on.surface_layer;
+  steps.equivalent_potential_temperature = on.any_3d_product;
   steps.swath = on.do_swath;
   steps.sigma = on.do_sigma;
   steps.pressure = on.do_pressure;
@@ -99,26 +102,17 @@ void write_basic_and_surface_products(RunContext& run, RunState& state) {
 // The products of the frame, in their fixed order; each writes and closes
 // its own files. Three products are written behind the frame, one at a
 // time, beside steps that do not change what they read: the swath and
-// sigma-level products beside the pressure-level interpolation (the swath
-// fills the earth-relative 10 m wind that the basic fields fill again),
-// the pressure-level product beside the basic and surface products (its
-// fields are released before the height fields are built), the
-// height-level product beside the cylinder and the frequency diagrams (the
-// height fields last until the end of the frame).
+// sigma-level products from before the equivalent potential temperature
+// on (started by process_frame) beside it, the storm steps and the
+// pressure-level interpolation (the swath fills the earth-relative 10 m
+// wind that the basic fields fill again), the pressure-level product
+// beside the basic and surface products (its fields are released before
+// the height fields are built), the height-level product beside the
+// cylinder and the frequency diagrams (the height fields last until the
+// end of the frame).
 void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   const RunConfig& config = run.config;
   OutputFileSet& files = run.output_files;
-  if (steps.swath || steps.sigma)
-    run_behind_frame([&] {
-      if (steps.swath)
-        write_swath_product(config, state.sizes, state.domain, state.fields, state.geometry,
-                            state.swath, swath_product_files(files));
-      if (steps.sigma)
-        write_sigma_level_product(config, state.sizes, state.domain, state.fields,
-                                  state.geometry,
-                                  level_files(files, OutputFileId::SigmaLevDat,
-                                              OutputFileId::SigmaRotCtl, OutputFileId::SigmaStdCtl));
-    });
   if (steps.pressure) interpolate_to_pressure_levels(state.sizes, state.fields, state.pressure_levels);
   wait_behind_frame();
   if (steps.pressure)
@@ -153,6 +147,24 @@ void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   if (steps.height_fields) state.heights = HeightFields{};  // the frame's last use of them
 }
 
+// The swath and sigma-level products, behind the frame: the sigma levels'
+// qt records wait until the frame has derived it.
+void start_swath_and_sigma_products(const FrameSteps& steps, RunContext& run, RunState& state) {
+  const RunConfig& config = run.config;
+  OutputFileSet& files = run.output_files;
+  close_frame_gate();
+  run_behind_frame([&steps, &config, &files, &state] {
+    if (steps.swath)
+      write_swath_product(config, state.sizes, state.domain, state.fields, state.geometry,
+                          state.swath, swath_product_files(files));
+    if (steps.sigma)
+      write_sigma_level_product(config, state.sizes, state.domain, state.fields, state.geometry,
+                                level_files(files, OutputFileId::SigmaLevDat,
+                                            OutputFileId::SigmaRotCtl, OutputFileId::SigmaStdCtl),
+                                wait_at_frame_gate);
+  });
+}
+
 // One frame in frame order; the steps that do not run in every frame run
 // when frame_steps says so.
 void process_frame(RunContext& run, RunState& state) {
@@ -168,6 +180,16 @@ void process_frame(RunContext& run, RunState& state) {
                                 state.fields);
   if (steps.diagnose_surface_layer)
     diagnose_surface_layer(config, state.sizes, state.frame, state.fields);
+  if (steps.swath || steps.sigma) start_swath_and_sigma_products(steps, run, state);
+  if (steps.equivalent_potential_temperature) {
+    // Its points go out in chunks as threads come free: it takes every
+    // thread, the helper's too while the sigma levels wait for it.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(frame_thread_count());
+    derive_equivalent_potential_temperatures(state.fields);
+    omp_set_num_threads(threads);
+  }
+  open_frame_gate();
   search_storm_centre(state.sizes, state.domain, state.frame, state.fields, state.geometry,
                       state.storm);
   analyse_storm_structure(state.sizes, state.domain, state.frame, state.fields, state.geometry,

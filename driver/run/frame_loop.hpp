@@ -21,6 +21,7 @@ struct FrameSteps {
   bool reduce_initial_wind10 = false;
   bool derive_thermodynamic_fields = false;
   bool diagnose_surface_layer = false;
+  bool equivalent_potential_temperature = false;
   bool swath = false;
   bool sigma = false;
   bool pressure = false;

@@ -215,6 +215,7 @@ TEST(DeriveThermodynamicFields, ColumnWaterHeightsAndSurfaceTemperature) {
   Field3 dp(1, 1, 3);
   fill_sample_column(f, dp);
   derive_thermodynamic_fields(make_config(true, false), make_sizes(1, 1, 3), dp, {}, f);
+  derive_equivalent_potential_temperatures(f);
   // c2 = 100 / g = 10.197672; qqh = c2 * (0.01*100 + 0.008*100 + 0.004*200),
   // cwh = c2 * (1e-4*100 + 2e-4*100).
   EXPECT_NEAR(f.qqh(1, 1), 26.513946f, 1e-4);
@@ -255,6 +256,7 @@ TEST(DeriveThermodynamicFields, EveryPointsEquivalentPotentialTemperatureAsAlone
     }
   }
   derive_thermodynamic_fields(make_config(true, false), make_sizes(nx, ny, nz), dp, {}, f);
+  derive_equivalent_potential_temperatures(f);
   for (int k = 1; k <= nz; ++k)
     for (int j = 1; j <= ny; ++j)
       for (int i = 1; i <= nx; ++i)
@@ -307,6 +309,7 @@ TEST(DeriveThermodynamicFields, NonPositiveHumidityLeavesNoNaN) {
   }
   derive_thermodynamic_fields(make_config(true, false, false, true), make_sizes(2, 1, 3), dp, {},
                               f);
+  derive_equivalent_potential_temperatures(f);
   for (const Field3* m : {&f.td, &f.rh, &f.qt, &f.gh}) {
     for (float v : m->span()) EXPECT_TRUE(std::isfinite(v)) << v;
   }

@@ -47,12 +47,29 @@ TEST(BehindFrame, WorkRunsBesideTheFrameWithOneThreadFewer) {
   EXPECT_EQ(omp_get_max_threads(), 4);
 }
 
-TEST(BehindFrame, OnOneThreadTheWorkRunsAtOnce) {
+TEST(BehindFrame, OnOneThreadTheWorkRunsWhenWaitedFor) {
   const Threads threads(1);
   bool done = false;
   run_behind_frame([&] { done = true; });
-  EXPECT_TRUE(done);
+  EXPECT_FALSE(done);
   wait_behind_frame();
+  EXPECT_TRUE(done);
+}
+
+// The work waits at the gate until the frame opens it.
+TEST(BehindFrame, WorkWaitsAtTheGate) {
+  const Threads threads(4);
+  std::atomic<bool> passed{false};
+  close_frame_gate();
+  run_behind_frame([&] {
+    wait_at_frame_gate();
+    passed = true;
+  });
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(passed);
+  open_frame_gate();
+  wait_behind_frame();
+  EXPECT_TRUE(passed);
 }
 
 TEST(BehindFrameDeathTest, StopInTheWorkIsMadeWhenTheFrameWaits) {
@@ -83,6 +100,25 @@ TEST(BehindFrameDeathTest, StopInTheWorkIsMadeBeforeTheFrameWritesAFile) {
       },
       ::testing::ExitedWithCode(kStopDiagnostic), "^tevanor: the work failed\n$");
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// A stop of the frame while the work waits at the gate opens it: the work
+// finishes and the frame's line is the one.
+TEST(BehindFrameDeathTest, StopOfTheFrameOpensTheGate) {
+  test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "work.txt";
+  EXPECT_EXIT(
+      {
+        omp_set_num_threads(4);
+        close_frame_gate();
+        run_behind_frame([&file] {
+          wait_at_frame_gate();
+          std::ofstream(file) << "finished\n";
+        });
+        fail_run("tevanor: the frame failed");
+      },
+      ::testing::ExitedWithCode(kStopDiagnostic), "^tevanor: the frame failed\n$");
+  EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 // The frame's own stop comes first: the work is let finish (nothing is

@@ -95,6 +95,11 @@ struct Case {
   // another that writes too: when the disk fills then, either may be the
   // one whose write fails first and is named.
   bool beside = false;
+  // Another text the error stream may show: the swath and sigma-level
+  // products are written behind the frame from before the storm steps, so
+  // they have changed files by the time "storm_center" is written (on a
+  // run of one thread they have not).
+  std::string also = "";
 };
 
 
@@ -148,7 +153,9 @@ TEST(FrameAtomicity, FullDiskInFrame2LeavesTheFilesOfFrame1) {
        full_disk("tevanor.journal")},
       {"while storm_center is written",
        {"write", "storm_center.new", 1, "enospc"},
-       full_disk("storm_center")},
+       full_disk("storm_center"),
+       false,
+       full_disk("storm_center") + kRestored},
       {"in the first record of a data file",
        {"write", "sigma_lev.dat", 1, "enospc"},
        full_disk("sigma_lev.dat") + kRestored},
@@ -179,7 +186,7 @@ TEST(FrameAtomicity, FullDiskInFrame2LeavesTheFilesOfFrame1) {
     EXPECT_EQ(failed.exit_status, 127) << describe(failed);
     if (c.beside && failed.err != c.err) {
       EXPECT_TRUE(full_disk_of_some_file(failed.err)) << failed.err;
-    } else {
+    } else if (c.also.empty() || failed.err != c.also) {
       EXPECT_EQ(failed.err, c.err);
     }
     EXPECT_EQ(differences(snapshot(dir.path()), states[1]), std::vector<std::string>{});
