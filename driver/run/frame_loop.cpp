@@ -1,7 +1,5 @@
 #include "frame_loop.hpp"
 
-#include <omp.h>
-
 #include "agrid_fields.hpp"
 #include "basic_fields.hpp"
 #include "basic_product.hpp"
@@ -184,10 +182,8 @@ void process_frame(RunContext& run, RunState& state) {
   if (steps.equivalent_potential_temperature) {
     // Its points go out in chunks as threads come free: it takes every
     // thread, the helper's too while the sigma levels wait for it.
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(frame_thread_count());
+    const EveryFrameThread every_thread;
     derive_equivalent_potential_temperatures(state.fields);
-    omp_set_num_threads(threads);
   }
   open_frame_gate();
   search_storm_centre(state.sizes, state.domain, state.frame, state.fields, state.geometry,
