@@ -23,43 +23,65 @@ struct Increasing {  // height
   static bool at_or_above(float a, float b) { return a >= b; }
 };
 
-// One row j of every level. Each column keeps its own search start, reset to
-// layer 1 for the row and carried upward from level to level, so a column
-// costs at most nz + levels.size() - 1 comparisons; columns are visited x
-// fastest within each level.
+// The bracket of every column of a row at every level, level by level (x
+// fastest): the lower mid-layer k of the pair about the level and its
+// weight w; k is 0 where the level lies outside the column or the weight
+// is a NaN.
+struct RowBrackets {
+  std::vector<int> k;
+  std::vector<float> w;
+  std::vector<int> search_start;  // a column's first layer to try
+};
+
+// Each column keeps its own search start, reset to layer 1 for the row and
+// carried upward from level to level, so a column costs at most
+// nz + levels.size() - 1 comparisons.
 template <class Order>
-void interpolate_row(int j, int nx, int nz, const Field3& z, std::span<const float> levels,
-                     std::span<const Field3* const> sources, std::span<Field3* const> targets,
-                     std::vector<int>& search_start) {
-  search_start.assign(static_cast<std::size_t>(nx), 1);
+void bracket_row(int j, int nx, int nz, const Field3& z, std::span<const float> levels,
+                 RowBrackets& b) {
+  b.search_start.assign(static_cast<std::size_t>(nx), 1);
   const int level_count = static_cast<int>(levels.size());
-  const std::size_t field_count = sources.size();
   for (int level = 1; level <= level_count; ++level) {
     const float target = levels[static_cast<std::size_t>(level - 1)];
+    const std::size_t first = static_cast<std::size_t>(level - 1) * static_cast<std::size_t>(nx);
     for (int i = 1; i <= nx; ++i) {
-      const auto undefined = [&] {
-        for (std::size_t f = 0; f < field_count; ++f) (*targets[f])(i, j, level) = kUndefinedValue;
-      };
+      const std::size_t at = first + static_cast<std::size_t>(i - 1);
+      b.k[at] = 0;
       // Below the lowest mid-layer, or at or above the top one.
-      if (Order::below(target, z(i, j, 1)) || Order::at_or_above(target, z(i, j, nz))) {
-        undefined();
-        continue;
-      }
-      int& k0 = search_start[static_cast<std::size_t>(i - 1)];
+      if (Order::below(target, z(i, j, 1)) || Order::at_or_above(target, z(i, j, nz))) continue;
+      int& k0 = b.search_start[static_cast<std::size_t>(i - 1)];
       int k = k0;
       // The bound keeps a column that is not monotone inside the column.
       while (k + 1 < nz && Order::at_or_above(target, z(i, j, k + 1))) ++k;
       const float upper = z(i, j, k + 1);
       const float w = (target - upper) / (z(i, j, k) - upper);
-      if (std::isnan(w)) {  // a NaN coordinate: the level stays undefined
-        undefined();
-        continue;
-      }
-      for (std::size_t f = 0; f < field_count; ++f) {
-        const Field3& s = *sources[f];
-        (*targets[f])(i, j, level) = (1.0f - w) * s(i, j, k + 1) + w * s(i, j, k);
-      }
+      if (std::isnan(w)) continue;  // a NaN coordinate: the level stays undefined
+      b.k[at] = k;
+      b.w[at] = w;
       k0 = k;
+    }
+  }
+}
+
+// One row of every target, field after field (each reads one source and
+// writes one target, level by level along x).
+void interpolate_row(int j, int nx, int level_count, const RowBrackets& b,
+                     std::span<const Field3* const> sources, std::span<Field3* const> targets) {
+  for (std::size_t f = 0; f < sources.size(); ++f) {
+    const Field3& s = *sources[f];
+    Field3& t = *targets[f];
+    for (int level = 1; level <= level_count; ++level) {
+      const std::size_t first = static_cast<std::size_t>(level - 1) * static_cast<std::size_t>(nx);
+      for (int i = 1; i <= nx; ++i) {
+        const std::size_t at = first + static_cast<std::size_t>(i - 1);
+        const int k = b.k[at];
+        if (k == 0) {
+          t(i, j, level) = kUndefinedValue;
+          continue;
+        }
+        const float w = b.w[at];
+        t(i, j, level) = (1.0f - w) * s(i, j, k + 1) + w * s(i, j, k);
+      }
     }
   }
 }
@@ -72,14 +94,20 @@ void interpolate_columns(int nx, int ny, int nz, const Field3& z, std::span<cons
     for (Field3* target : targets) target->fill(kUndefinedValue);
     return;
   }
-  // Rows are independent: each thread takes whole rows, with its own search
-  // starts (taken here, so that nothing is allocated on the threads).
-  std::vector<std::vector<int>> search_starts(static_cast<std::size_t>(omp_get_max_threads()),
-                                              std::vector<int>(static_cast<std::size_t>(nx)));
+  // Rows are independent: each thread takes whole rows, with its own
+  // brackets (taken here, so that nothing is allocated on the threads).
+  const std::size_t row_points = static_cast<std::size_t>(nx) * levels.size();
+  std::vector<RowBrackets> brackets(static_cast<std::size_t>(omp_get_max_threads()),
+                                    RowBrackets{std::vector<int>(row_points),
+                                                std::vector<float>(row_points),
+                                                std::vector<int>(static_cast<std::size_t>(nx))});
+  const int level_count = static_cast<int>(levels.size());
 #pragma omp parallel for schedule(static)
-  for (int j = 1; j <= ny; ++j)
-    interpolate_row<Order>(j, nx, nz, z, levels, sources, targets,
-                           search_starts[static_cast<std::size_t>(omp_get_thread_num())]);
+  for (int j = 1; j <= ny; ++j) {
+    RowBrackets& b = brackets[static_cast<std::size_t>(omp_get_thread_num())];
+    bracket_row<Order>(j, nx, nz, z, levels, b);
+    interpolate_row(j, nx, level_count, b, sources, targets);
+  }
 }
 
 }  // namespace
