@@ -102,41 +102,34 @@ TEST(BehindFrameDeathTest, StopInTheWorkIsMadeBeforeTheFrameWritesAFile) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-// A stop of the frame while the work waits at the gate opens it: the work
-// finishes and the frame's line is the one.
-TEST(BehindFrameDeathTest, StopOfTheFrameOpensTheGate) {
-  test::TempDir dir;
-  const std::filesystem::path file = dir.path() / "work.txt";
-  EXPECT_EXIT(
-      {
-        omp_set_num_threads(4);
-        close_frame_gate();
-        run_behind_frame([&file] {
-          wait_at_frame_gate();
-          std::ofstream(file) << "finished\n";
-        });
-        fail_run("tevanor: the frame failed");
-      },
-      ::testing::ExitedWithCode(kStopDiagnostic), "^tevanor: the frame failed\n$");
-  EXPECT_TRUE(std::filesystem::exists(file));
-}
-
 // The frame's own stop comes first: the work is let finish (nothing is
-// being written when the process ends), and the frame's line is the one.
+// being written when the process ends), also when it waits at the gate
+// (the stop opens it), and the frame's line is the one.
 TEST(BehindFrameDeathTest, StopOfTheFrameLetsTheWorkFinish) {
-  test::TempDir dir;
-  const std::filesystem::path file = dir.path() / "work.txt";
-  EXPECT_EXIT(
-      {
-        omp_set_num_threads(4);
-        run_behind_frame([&file] {
-          std::this_thread::sleep_for(100ms);
-          std::ofstream(file) << "finished\n";
-        });
-        fail_run("tevanor: the frame failed");
-      },
-      ::testing::ExitedWithCode(kStopDiagnostic), "^tevanor: the frame failed\n$");
-  EXPECT_TRUE(std::filesystem::exists(file));
+  struct Case {
+    const char* what;
+    bool at_gate;  // the work waits at the closed gate, else it takes its time
+  };
+  for (const Case& c : {Case{"busy work", false}, Case{"work at the gate", true}}) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "work.txt";
+    EXPECT_EXIT(
+        {
+          omp_set_num_threads(4);
+          if (c.at_gate) close_frame_gate();
+          run_behind_frame([&file, &c] {
+            if (c.at_gate)
+              wait_at_frame_gate();
+            else
+              std::this_thread::sleep_for(100ms);
+            std::ofstream(file) << "finished\n";
+          });
+          fail_run("tevanor: the frame failed");
+        },
+        ::testing::ExitedWithCode(kStopDiagnostic), "^tevanor: the frame failed\n$");
+    EXPECT_TRUE(std::filesystem::exists(file));
+  }
 }
 
 }  // namespace
