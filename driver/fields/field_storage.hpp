@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 namespace tevanor {
 
@@ -47,6 +48,31 @@ class FieldBlock {
   std::size_t capacity_ = 0;  // the bytes mapped (Mapped, Pooled)
   bool zeroed_ = true;
   Storage storage_ = Storage::Heap;
+};
+
+// A run of values for a caller that writes every value before it reads it:
+// growing it takes a new block without filling it (the old values go).
+class ScratchValues {
+ public:
+  // Room for `count` values without a new block.
+  void reserve(std::size_t count) {
+    if (count * sizeof(float) > block_.bytes()) block_ = FieldBlock(count * sizeof(float));
+  }
+  // `count` values, any of them (a block that had room keeps its values).
+  void resize_for_overwrite(std::size_t count) {
+    reserve(count);
+    size_ = count;
+  }
+  std::size_t size() const { return size_; }
+  float* data() { return static_cast<float*>(block_.data()); }
+  const float* data() const { return static_cast<const float*>(block_.data()); }
+  float& operator[](std::size_t n) { return data()[n]; }
+  float operator[](std::size_t n) const { return data()[n]; }
+  std::span<float> span() { return {data(), size_}; }
+
+ private:
+  FieldBlock block_;
+  std::size_t size_ = 0;
 };
 
 // Sets `count` values to `value`, large runs in parallel.

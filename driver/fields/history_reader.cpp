@@ -146,36 +146,36 @@ void to_agrid_vector(std::span<float> dest, const GridSizes& s, std::int32_t lev
 }
 
 // W: the top interface takes the values of the one below, then layer means.
-void convert_w(const GridSizes& s, std::span<float> w, std::vector<float>& layers,
+void convert_w(const GridSizes& s, std::span<float> w, ScratchValues& layers,
                Field3& ww) {
   const std::size_t plane = static_cast<std::size_t>(s.nxe) * s.nye;
   const std::size_t nz = static_cast<std::size_t>(s.nz);
   std::copy_n(w.begin() + static_cast<std::ptrdiff_t>((nz - 1) * plane), plane,
               w.begin() + static_cast<std::ptrdiff_t>(nz * plane));
-  layers.resize(plane * nz);
+  layers.resize_for_overwrite(plane * nz);
 #pragma omp parallel for schedule(static)
   for (std::size_t k = 0; k < nz; ++k)
     for (std::size_t p = 0; p < plane; ++p)
       layers[k * plane + p] = (w[(k + 1) * plane + p] + w[k * plane + p]) * kHalf;
-  to_agrid_scalar(ww.span(), s, s.nz, layers);
+  to_agrid_scalar(ww.span(), s, s.nz, layers.span());
 }
 
 // PINT: mid-layer pressure, layer depth and surface pressure, mb.
-void convert_pint(const GridSizes& s, std::span<const float> pint, std::vector<float>& layers,
+void convert_pint(const GridSizes& s, std::span<const float> pint, ScratchValues& layers,
                   AGridFields& f, Field3& dp) {
   const std::size_t plane = static_cast<std::size_t>(s.nxe) * s.nye;
   const std::size_t nz = static_cast<std::size_t>(s.nz);
-  layers.resize(plane * nz);
+  layers.resize_for_overwrite(plane * nz);
 #pragma omp parallel for schedule(static)
   for (std::size_t k = 0; k < nz; ++k)
     for (std::size_t p = 0; p < plane; ++p)
       layers[k * plane + p] = (pint[(k + 1) * plane + p] + pint[k * plane + p]) * kLayerMeanPascalToMb;
-  to_agrid_scalar(f.pp.span(), s, s.nz, layers);
+  to_agrid_scalar(f.pp.span(), s, s.nz, layers.span());
 #pragma omp parallel for schedule(static)
   for (std::size_t k = 0; k < nz; ++k)
     for (std::size_t p = 0; p < plane; ++p)
       layers[k * plane + p] = (pint[k * plane + p] - pint[(k + 1) * plane + p]) * kPascalToMb;
-  to_agrid_scalar(dp.span(), s, s.nz, layers);
+  to_agrid_scalar(dp.span(), s, s.nz, layers.span());
   to_agrid_scalar(f.ps.span(), s, 1, pint.first(plane));
   scale(f.ps, kPascalToMb);
 }
@@ -183,7 +183,7 @@ void convert_pint(const GridSizes& s, std::span<const float> pint, std::vector<f
 // The conversion of one history field read into the work buffers.
 void convert_field(int field, const GridSizes& s, const DomainAttributes& domain,
                    FrameScalars& frame, AGridFields& f, FrameWork& work) {
-  std::span<float> r(work.real_buffer);
+  std::span<float> r = work.real_buffer.span();
   switch (field) {
     case kU10: std::copy_n(r.begin(), work.u10_egrid.size(), work.u10_egrid.begin()); break;
     case kV10: std::copy_n(r.begin(), work.v10_egrid.size(), work.v10_egrid.begin()); break;
@@ -235,7 +235,7 @@ void read_variable(std::int32_t handle, const std::string& date_str, const std::
     if (work.integer_buffer.size() < n) work.integer_buffer.resize(n);
     dest = work.integer_buffer.data();
   } else {
-    if (work.real_buffer.size() < n) work.real_buffer.resize(n);
+    if (work.real_buffer.size() < n) work.real_buffer.resize_for_overwrite(n);
     dest = work.real_buffer.data();
   }
   const std::array<std::int32_t, 4> ones{1, 1, 1, 1};

@@ -8,6 +8,7 @@
 
 #include "agrid_fields.hpp"
 #include "array.hpp"
+#include "field_storage.hpp"
 #include "run_settings.hpp"
 
 namespace tevanor {
@@ -31,9 +32,9 @@ enum HistoryField : int {
 // variable), the layer-mean buffer, the two E-grid 10 m winds and the layer
 // depth dp (nx x ny x nz, mb) that the derived-field steps use.
 struct FrameWork {
-  std::vector<float> real_buffer;
+  ScratchValues real_buffer;
   std::vector<std::int32_t> integer_buffer;
-  std::vector<float> layer_buffer;
+  ScratchValues layer_buffer;
   std::vector<float> u10_egrid, v10_egrid;
   Field3 dp;
   SuppliedFields supplied;       // by the current frame
