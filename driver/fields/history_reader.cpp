@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 
+#include "behind_frame.hpp"
 #include "data_extent.hpp"
 #include "e2a_grid.hpp"
 #include "fixed_format.hpp"
@@ -182,15 +183,15 @@ void convert_pint(const GridSizes& s, std::span<const float> pint, ScratchValues
 
 // The conversion of one history field read into the work buffers.
 void convert_field(int field, const GridSizes& s, const DomainAttributes& domain,
-                   FrameScalars& frame, AGridFields& f, FrameWork& work) {
-  std::span<float> r = work.real_buffer.span();
+                   FrameScalars& frame, AGridFields& f, ReadBuffers& values, FrameWork& work) {
+  std::span<float> r = values.reals.span();
   switch (field) {
     case kU10: std::copy_n(r.begin(), work.u10_egrid.size(), work.u10_egrid.begin()); break;
     case kV10: std::copy_n(r.begin(), work.v10_egrid.size(), work.v10_egrid.begin()); break;
     case kMSLP: to_agrid_scalar(f.p0.span(), s, 1, r); scale(f.p0, kPascalToMb); break;
     case kACPREC: to_agrid_scalar(f.prc.span(), s, 1, r); break;
     case kNPREC:
-      frame.bucket = static_cast<float>(work.integer_buffer[0]) * domain.dt * kMinutesPerSecond;
+      frame.bucket = static_cast<float>(values.integers[0]) * domain.dt * kMinutesPerSecond;
       break;
     case kXTIME: frame.xtime = r[0]; break;
     case kHLAT: frame.hlat1 = r[0]; break;
@@ -225,18 +226,18 @@ void convert_field(int field, const GridSizes& s, const DomainAttributes& domain
   stop_run(kStopFailed);
 }
 
-// Reads one active history variable into the work buffers.
+// Reads one active history variable into `into`.
 void read_variable(std::int32_t handle, const std::string& date_str, const std::string& name,
-                   std::int32_t field_type, const StoredShape& shape, FrameWork& work) {
+                   std::int32_t field_type, const StoredShape& shape, ReadBuffers& into) {
   const std::size_t n = shape.values();
   const bool integer = field_type == TYPE_INTEGER;
   void* dest;
   if (integer) {
-    if (work.integer_buffer.size() < n) work.integer_buffer.resize(n);
-    dest = work.integer_buffer.data();
+    if (into.integers.size() < n) into.integers.resize(n);
+    dest = into.integers.data();
   } else {
-    if (work.real_buffer.size() < n) work.real_buffer.resize_for_overwrite(n);
-    dest = work.real_buffer.data();
+    if (into.reals.size() < n) into.reals.resize_for_overwrite(n);
+    dest = into.reals.data();
   }
   const std::array<std::int32_t, 4> ones{1, 1, 1, 1};
   std::int32_t status = 0;
@@ -429,9 +430,9 @@ void check_frame_scalars(const SuppliedFields& supplied, const FrameScalars& fra
 }
 
 // NPREC as stored: an integer, or a real holding a whole number.
-std::int32_t nprec_value(std::int32_t field_type, const FrameWork& work) {
-  if (field_type == TYPE_INTEGER) return work.integer_buffer[0];
-  const float v = work.real_buffer[0];
+std::int32_t nprec_value(std::int32_t field_type, const ReadBuffers& values) {
+  if (field_type == TYPE_INTEGER) return values.integers[0];
+  const float v = values.reals[0];
   if (!(std::fabs(v) <= kLargestRounded))
     stop_with("tevanor: history field \"NPREC\" (" + fixed_text(v, 1) +
               ") is not a number of time steps");
@@ -463,6 +464,66 @@ std::int32_t rate_bucket_minutes(float bucket) {
 void warn_skipped(const std::string& name, const char* reason) {
   error_stream() << "tevanor: warning: history field \"" << trim_right(name)
                  << "\" is skipped: " << reason << '\n';
+}
+
+// One history variable as the reader finds it: its name and description,
+// and whether it is an active field the reader takes (its values then read).
+struct FoundVariable {
+  bool found = false;  // false past the frame's last variable
+  std::string name;
+  int field = -1;
+  bool described = false, taken = false;
+  StoredShape shape;
+  std::string memory_order;
+  std::int32_t field_type = 0;
+};
+
+// The frame's next variable: described, and when the reader takes it,
+// checked and read into `into`.
+FoundVariable find_next_variable(std::int32_t handle, const RunConfig& config,
+                                 const GridSizes& sizes, const std::string& date_str,
+                                 ReadBuffers& into) {
+  FoundVariable v;
+  v.name = std::string(kVarNameLength, ' ');
+  std::int32_t status = 0;
+  ext_ncd_get_next_var(handle, v.name, status);
+  if (status != STATUS_OK) return v;
+  v.found = true;
+  v.memory_order = std::string(3, ' ');
+  v.described = describe_variable(handle, v.name, v.shape, v.memory_order, v.field_type);
+  v.field = active_index(config.history_fields, v.name);
+  v.taken = v.field >= 0 && v.described && readable_type(v.field_type);
+  if (v.taken) {
+    // The shape decides the buffer's size, so it is checked first.
+    check_shape(v.name, v.field, v.shape, sizes);
+    read_variable(handle, date_str, v.name, v.field_type, v.shape, into);
+  }
+  return v;
+}
+
+// What the reader says of a variable: an active one it skips, with a
+// warning (the access layer could not describe it, or its type is not
+// one the reader takes); one it takes, with its info line.
+void announce_variable(const FoundVariable& v, const std::string& date_str,
+                       ReadBuffers& values) {
+  if (v.field >= 0 && !v.described) warn_skipped(v.name, "the access layer cannot describe it");
+  if (v.field >= 0 && v.described && !readable_type(v.field_type))
+    warn_skipped(v.name, "its type is not real, double precision or integer");
+  if (!v.taken) return;
+  output_stream() << field_info_line(v.name, v.shape.ndim, v.shape.end.data(), v.memory_order,
+                                     date_str)
+                  << '\n';
+  if (v.field == kNPREC && v.field_type != TYPE_INTEGER)
+    values.integers.assign(1, nprec_value(v.field_type, values));
+}
+
+void take_variable(const FoundVariable& v, const RunConfig& config, const GridSizes& sizes,
+                   const DomainAttributes& domain, FrameScalars& frame, AGridFields& fields,
+                   ReadBuffers& values, FrameWork& work) {
+  if (converted_in_run(v.field, config))
+    convert_field(v.field, sizes, domain, frame, fields, values, work);
+  work.supplied.by_index[static_cast<std::size_t>(v.field)] = true;
+  work.ever_supplied.by_index[static_cast<std::size_t>(v.field)] = true;
 }
 
 }  // namespace
@@ -518,7 +579,7 @@ void allocate_agrid_field_set(const GridSizes& s, bool any_3d_product, AGridFiel
   for (Field3* m : {&f.uu, &f.vv, &f.ww, &f.tt, &f.td, &f.qt, &f.pp, &f.qq, &f.cw, &f.gh, &f.rh})
     m->resize(s.nx, s.ny, s.nz);
   work.dp.resize(s.nx, s.ny, s.nz);
-  work.real_buffer.reserve(egrid * static_cast<std::size_t>(s.kz));
+  for (ReadBuffers& buffers : work.read) buffers.reals.reserve(egrid * static_cast<std::size_t>(s.kz));
   work.layer_buffer.reserve(egrid * static_cast<std::size_t>(s.nz));
 }
 
@@ -562,34 +623,26 @@ void read_history_frame(std::int32_t handle, const RunConfig& config, const Grid
                         const DomainAttributes& domain, FrameScalars& frame, AGridFields& fields,
                         FrameWork& work) {
   work.supplied.clear();
-  std::string var_name(kVarNameLength, ' ');
-  std::int32_t status = 0;
-  ext_ncd_get_next_var(handle, var_name, status);
-  while (status == STATUS_OK) {
-    StoredShape shape;
-    std::string memory_order(3, ' ');
-    std::int32_t field_type = 0;
-    const bool described = describe_variable(handle, var_name, shape, memory_order, field_type);
-    const int field = active_index(config.history_fields, var_name);
-    // A variable the access layer could not describe, or of a type the
-    // reader does not take, is skipped; an active one with a warning.
-    if (field >= 0 && !described) warn_skipped(var_name, "the access layer cannot describe it");
-    if (field >= 0 && described && !readable_type(field_type))
-      warn_skipped(var_name, "its type is not real, double precision or integer");
-    if (field >= 0 && described && readable_type(field_type)) {
-      // The shape decides the buffer's size, so it is checked first.
-      check_shape(var_name, field, shape, sizes);
-      read_variable(handle, frame.date_str, var_name, field_type, shape, work);
-      output_stream() << field_info_line(var_name, shape.ndim, shape.end.data(), memory_order,
-                                         frame.date_str)
-                      << '\n';
-      if (field == kNPREC && field_type != TYPE_INTEGER)
-        work.integer_buffer.assign(1, nprec_value(field_type, work));
-      if (converted_in_run(field, config)) convert_field(field, sizes, domain, frame, fields, work);
-      work.supplied.by_index[static_cast<std::size_t>(field)] = true;
-      work.ever_supplied.by_index[static_cast<std::size_t>(field)] = true;
-    }
-    ext_ncd_get_next_var(handle, var_name, status);
+  // With a three-dimensional product the next variable is read (on the
+  // helper thread, the only one that calls the access layer then) while
+  // the last one is converted; the messages keep their order.
+  const bool read_ahead = config.switches.any_3d_product;
+  std::size_t b = 0;
+  FoundVariable current = find_next_variable(handle, config, sizes, frame.date_str, work.read[b]);
+  while (current.found) {
+    announce_variable(current, frame.date_str, work.read[b]);
+    FoundVariable next;
+    const auto read_next = [&, other = 1 - b] {
+      next = find_next_variable(handle, config, sizes, frame.date_str, work.read[other]);
+    };
+    if (read_ahead) run_behind_frame(read_next);
+    if (current.taken) take_variable(current, config, sizes, domain, frame, fields, work.read[b], work);
+    if (read_ahead)
+      wait_behind_frame();
+    else
+      read_next();
+    current = std::move(next);
+    b = 1 - b;
   }
   check_needed_fields(config, work.ever_supplied);
   check_frame_scalars(work.supplied, frame);

@@ -2,6 +2,7 @@
 // A-grid field set and the fields of one time frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,12 +29,19 @@ enum HistoryField : int {
 };
 
 // Working storage of the frame reader, kept for the whole run so that no
-// frame allocates: the read buffers of one variable (grown to the largest
+// frame allocates: the read buffers of a variable (grown to the largest
 // variable), the layer-mean buffer, the two E-grid 10 m winds and the layer
 // depth dp (nx x ny x nz, mb) that the derived-field steps use.
+// The values of one variable as read (real or integer).
+struct ReadBuffers {
+  ScratchValues reals;
+  std::vector<std::int32_t> integers;
+};
+
 struct FrameWork {
-  ScratchValues real_buffer;
-  std::vector<std::int32_t> integer_buffer;
+  // Two, so that with a three-dimensional product the next variable is
+  // read while the last one is converted.
+  std::array<ReadBuffers, 2> read;
   ScratchValues layer_buffer;
   std::vector<float> u10_egrid, v10_egrid;
   Field3 dp;
