@@ -124,14 +124,25 @@ TEST_F(FrameLoop, RefusedFieldReadStopsWithTheTwoErrorLines) {
                   .replace("MSLP:MemoryOrder = \"XY \"", "MSLP:MemoryOrder = \"XYZ\"")
                   .write(history));
   write_file(dir / "storm_center", kHistoryStormCenter);
-  const auto r = run(tevanor_arguments(history));
-  EXPECT_EQ(r.exit_status, 1);
-  const std::string tail =
-      " Error in reading data:\n"
-      " ndim, end_index(1:3) =            3            4            7            1\n";
-  ASSERT_GE(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
-  EXPECT_EQ(r.err.substr(r.err.size() - 5), "STOP\n");
+  // Without products, and with the sigma levels on (the reader then reads
+  // each variable while it converts the one before): the info lines up to
+  // V10, the access layer's two lines of the refused read, then the two
+  // lines.
+  std::vector<std::string> sigma_on = tevanor_arguments(history);
+  set_argument(sigma_on, 2, "1");
+  for (const auto& args : {tevanor_arguments(history), sigma_on}) {
+    const auto r = run(args);
+    EXPECT_EQ(r.exit_status, 1);
+    const std::string tail =
+        " V10       2   4   7  1  XY 2026-08-01_00:00:00\n"
+        "    Fatal error BAD VARIABLE DIMENSION in ext_ncd_read_field MSLP2026-08-01_00:00:00\n"
+        "      StoredDim             3  .NE. NDim+1             4\n"
+        " Error in reading data:\n"
+        " ndim, end_index(1:3) =            3            4            7            1\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_EQ(r.err.substr(r.err.size() - 5), "STOP\n");
+  }
 }
 
 TEST_F(FrameLoop, VariableWhoseInformationIsRefusedIsSkipped) {
