@@ -56,6 +56,9 @@ Helper& helper() {
 }
 
 // A stop in the work: messages/ keeps it for the frame; the thread rests.
+// On the other thread of the helper's team (a record source that refuses
+// its plane) the helper then waits for it at the end of the loop and
+// writes nothing more, so the work counts as at rest there too.
 [[noreturn]] void rest_after_stop() {
   Helper& h = helper();
   {
@@ -74,6 +77,10 @@ int helper_team(int threads) { return threads >= kTwoThreadHelperFrom ? 2 : 1; }
 void helper_thread(Helper& h, int team) {
   omp_set_num_threads(team);
   defer_stops_of_this_thread(rest_after_stop);
+  // The runtime keeps the threads of the helper's team for its later loops:
+  // their stops are deferred too.
+#pragma omp parallel
+  if (omp_get_thread_num() > 0) defer_stops_of_this_thread(rest_after_stop);
   for (;;) {
     std::function<void()> work;
     {

@@ -86,6 +86,25 @@ TEST(BehindFrameDeathTest, StopInTheWorkIsMadeWhenTheFrameWaits) {
       "^the frame went on\ntevanor: the work failed\n$");
 }
 
+// Work whose second thread stops, as a record source that refuses its
+// plane would.
+void fail_on_second_thread() {
+#pragma omp parallel
+  if (omp_get_thread_num() == 1) fail_run("tevanor: a record source failed");
+}
+
+// The same for a stop on the other thread of the helper's team (where the
+// record sources run): the run ends, it does not hang.
+TEST(BehindFrameDeathTest, StopOnTheHelpersOtherThreadIsMadeWhenTheFrameWaits) {
+  EXPECT_EXIT(
+      {
+        omp_set_num_threads(4);
+        run_behind_frame(fail_on_second_thread);
+        wait_behind_frame();
+      },
+      ::testing::ExitedWithCode(kStopDiagnostic), "^tevanor: a record source failed\n$");
+}
+
 TEST(BehindFrameDeathTest, StopInTheWorkIsMadeBeforeTheFrameWritesAFile) {
   test::TempDir dir;
   const std::filesystem::path file = dir.path() / "later.dat";
