@@ -126,8 +126,7 @@ void OutputFile::flush() {
 
 void OutputFile::close() {
   if (fd_ < 0) return;
-  flush();
-  make_deferred_stop();
+  flush();  // makes a stop a helper thread has met
   if (replacing_fd_ >= 0) {
     if (::close(replacing_fd_) != 0) fail("write");
     // Closed: a failure from here on has nothing of its own to remove.

@@ -128,6 +128,10 @@ GridLattice grid_lattice(int nx, int ny, const DomainAttributes& d, const FrameS
   l.dy = d.dy;
   l.cen_lon = d.cen_lon;
   l.cen_lat = d.cen_lat;
+  const Pole p = pole_of(d.cen_lon, d.cen_lat);
+  l.pole_lon = p.lon0r;
+  l.pole_sin = p.s0;
+  l.pole_cos = p.c0;
   if (f.hlon1 != f.hlon2) {
     // The first mass point's rotated position, snapped to the nearest
     // multiple of the spacing.
@@ -290,7 +294,7 @@ float GridGeometry::rotated_lat_at(int j) const { return lattice_rlat(lattice, j
 
 EarthPoint GridGeometry::earth_at(int i, int j) const {
   if (!xx.empty()) return {xx(i, j), yy(i, j)};
-  const Pole p = pole_of(lattice.cen_lon, lattice.cen_lat);
+  const Pole p{lattice.pole_lon, lattice.pole_sin, lattice.pole_cos};
   return earth_point(rotated_to_earth(p, rotated_sine_cosine(lattice_rlat(lattice, j)),
                                       rotated_sine_cosine(lattice_rlon(lattice, i))));
 }

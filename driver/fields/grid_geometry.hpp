@@ -43,6 +43,9 @@ struct GridLattice {
   float first_rlon = 0.0f, first_rlat = 0.0f;  // rotated position of point (1, 1)
   float dx = 0.0f, dy = 0.0f;                  // spacings, rotated degrees
   float cen_lon = 0.0f, cen_lat = 0.0f;        // the rotated grid's centre
+  // The centre's longitude (radians) and the sine and cosine of its
+  // latitude, in double precision, taken once.
+  double pole_lon = 0.0, pole_sin = 0.0, pole_cos = 0.0;
 };
 
 // How much of the geometry a frame builds: every array (the products read

@@ -28,15 +28,16 @@ enum HistoryField : int {
   kFIS, kSST, kQS, kTHS, kUSTAR, kTWBS, kQWBS, kU, kV, kW, kT, kQ, kPINT, kCWM
 };
 
-// Working storage of the frame reader, kept for the whole run so that no
-// frame allocates: the read buffers of a variable (grown to the largest
-// variable), the layer-mean buffer, the two E-grid 10 m winds and the layer
-// depth dp (nx x ny x nz, mb) that the derived-field steps use.
 // The values of one variable as read (real or integer).
 struct ReadBuffers {
   ScratchValues reals;
   std::vector<std::int32_t> integers;
 };
+
+// Working storage of the frame reader, kept for the whole run so that no
+// frame allocates: the read buffers of a variable (grown to the largest
+// variable), the layer-mean buffer, the two E-grid 10 m winds and the layer
+// depth dp (nx x ny x nz, mb) that the derived-field steps use.
 
 struct FrameWork {
   // Two, so that with a three-dimensional product the next variable is

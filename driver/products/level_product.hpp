@@ -23,8 +23,8 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 

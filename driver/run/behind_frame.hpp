@@ -4,18 +4,18 @@
 // on a helper thread while the frame goes on with the next steps: its
 // records are then encoded and handed to the system beside the next
 // product's computation, and the files of two products are written at the
-// same time. The helper thread runs its parallel loops on itself alone and
-// the frame's own loops take one thread fewer until the work is waited
-// for; the work computes what it would have computed in the frame, so
-// every output stays the same.
+// same time. The helper runs its parallel loops on a team of two threads
+// (one on a run of fewer than four) and the frame's own loops take as many
+// fewer until the work is waited for; the work computes what it would have
+// computed in the frame, so every output stays the same.
 //
 // A stop in the work (a write that fails) does not end the process on the
-// helper thread: the thread comes to rest and the stop is made by the
-// frame when it waits for the work, with the same line and exit status.
-// A stop in the frame while the work runs first waits for the work, and
-// when the work has stopped too, that stop (the earlier one in the frame's
-// order) is the one made. Either way nothing is being written when the run
-// ends, so the frame's files can be put back.
+// helper's threads: they come to rest and the stop is kept; the frame makes
+// it at its next open, write or close of an output file, or when it waits
+// for the work, with the same line and exit status, so the run ends with
+// its first failure. A stop of the frame itself first lets the work come to
+// rest. Either way nothing is being written when the run ends, so the
+// frame's files can be put back.
 #pragma once
 
 #include <functional>

@@ -189,7 +189,7 @@ struct RayPositions {
 };
 
 // Samples azimuths 1..360 and rings 1 to the grid's last ring, then
-// completes azimuth 0 and ring 0.
+// completes azimuth 0 (and ring 0 of the pressure).
 void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
                        const GridGeometry& geometry, int ic, int jc, PolarGrid& grid) {
   const int wind_rings = grid.wind_rings(), last_ring = grid.last_ring();
