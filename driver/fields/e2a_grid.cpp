@@ -12,9 +12,10 @@ constexpr std::int32_t kMinRows = 5;           // and rows 4 and ny - 3
 class Plane {
  public:
   Plane(float* data, std::int32_t nx) : data_(data), nx_(nx) {}
-  float& operator()(std::int32_t i, std::int32_t j) {
-    return data_[static_cast<std::size_t>(i - 1) +
-                 static_cast<std::size_t>(nx_) * static_cast<std::size_t>(j - 1)];
+  float& operator()(std::int32_t i, std::int32_t j) { return row(j)[i - 1]; }
+  // Row j, from column 1 (at [0]).
+  float* row(std::int32_t j) {
+    return data_ + static_cast<std::size_t>(nx_) * static_cast<std::size_t>(j - 1);
   }
 
  private:
@@ -26,9 +27,10 @@ class Plane {
 class Stored {
  public:
   Stored(const float* data, std::int32_t nxe) : data_(data), nxe_(nxe) {}
-  float operator()(std::int32_t x, std::int32_t y) const {
-    return data_[static_cast<std::size_t>(x - 1) +
-                 static_cast<std::size_t>(nxe_) * static_cast<std::size_t>(y - 1)];
+  float operator()(std::int32_t x, std::int32_t y) const { return row(y)[x - 1]; }
+  // Stored row y, from stored column 1 (at [0]).
+  const float* row(std::int32_t y) const {
+    return data_ + static_cast<std::size_t>(nxe_) * static_cast<std::size_t>(y - 1);
   }
 
  private:
@@ -36,25 +38,55 @@ class Stored {
   std::int32_t nxe_;
 };
 
-// Mean of the four known neighbours of a point between stored values:
-// stored column xv of the rows above and below, stored columns xa and xb of
-// the point's own row.
-float cross_mean(const Stored& s, std::int32_t xv, std::int32_t xa, std::int32_t xb,
-                 std::int32_t j) {
-  return ((s(xv, j + 1) + s(xv, j - 1)) + (s(xa, j) + s(xb, j))) * 0.25f;
+// The rows below work along a row in pairs of adjacent A-grid columns, a
+// stored value and the point after it, so that the processor writes
+// several pairs at once. Each point keeps its own rule: `d` is the
+// A-grid row (column i at d[i - 1]), `c` the stored row (stored column x
+// at c[x - 1]), `up` and `dn` the stored rows above and below.
+//
+// A point between stored values is the mean of its four known neighbours:
+// the stored column above and below it, and the stored columns beside it
+// in its own row (the later one first when the point lies before its
+// column above, as at the odd columns of a row stored at the even ones).
+
+// Columns 2q + 1 and 2q + 2 for q = first..last: the stored value of
+// column q + 1 and the mean of it and the next one.
+void copy_and_pair_mean(float* d, const float* c, std::int32_t first, std::int32_t last) {
+  for (std::int32_t q = first; q <= last; ++q) {
+    d[2 * q] = c[q];
+    d[2 * q + 1] = (c[q] + c[q + 1]) * 0.5f;
+  }
 }
 
-// The point at odd column i = 2t - 1: column t above and below, t and t - 1
-// beside it.
-float cross_mean_odd(const Stored& s, std::int32_t i, std::int32_t j) {
-  const std::int32_t t = (i + 1) / 2;
-  return cross_mean(s, t, t, t - 1, j);
+// Columns 2q + 1 and 2q + 2 for q = first..last: the stored value of
+// column q + 1 and the cross mean after it (stored column q + 1 above
+// and below, q + 1 and q + 2 beside).
+void copy_and_cross_after(float* d, const float* c, const float* up, const float* dn,
+                          std::int32_t first, std::int32_t last) {
+  for (std::int32_t q = first; q <= last; ++q) {
+    d[2 * q] = c[q];
+    d[2 * q + 1] = ((up[q] + dn[q]) + (c[q] + c[q + 1])) * 0.25f;
+  }
 }
 
-// The point at even column i: column i/2 above and below, i/2 and i/2 + 1
-// beside it.
-float cross_mean_even(const Stored& s, std::int32_t i, std::int32_t j) {
-  return cross_mean(s, i / 2, i / 2, i / 2 + 1, j);
+// Columns 2q + 2 and 2q + 3 for q = 0..last: the stored value of column
+// q + 1 and the cross mean after it (stored column q + 2 above and below,
+// q + 2 and q + 1 beside).
+void copy_and_cross_before(float* d, const float* c, const float* up, const float* dn,
+                           std::int32_t last) {
+  for (std::int32_t q = 0; q <= last; ++q) {
+    d[2 * q + 1] = c[q];
+    d[2 * q + 2] = ((up[q + 1] + dn[q + 1]) + (c[q + 1] + c[q])) * 0.25f;
+  }
+}
+
+// Columns 2q + 2 and 2q + 3 for q = 0..last: the stored value of column
+// q + 1 and the mean of the next one and it.
+void copy_and_pair_mean_before(float* d, const float* c, std::int32_t last) {
+  for (std::int32_t q = 0; q <= last; ++q) {
+    d[2 * q + 1] = c[q];
+    d[2 * q + 2] = (c[q + 1] + c[q]) * 0.5f;
+  }
 }
 
 // Mean of stored column x of the rows above and below.
@@ -66,10 +98,23 @@ using LevelRule = void (*)(Plane&, const Stored&, std::int32_t nx, std::int32_t 
                            std::int32_t nxe);
 
 // Rows of the mass-point placement that hold a stored value at every odd
-// column (row 1, row ny and the odd rows of e2a_grid_scalar).
-void mass_edge_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t j) {
-  for (std::int32_t i = 1; i <= nx; i += 2) a(i, j) = s((i + 1) / 2, j);
-  for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = (s(i / 2, j) + s(i / 2 + 1, j)) * 0.5f;
+// column (row 1, row ny and the odd rows of e2a_grid_scalar): means of
+// two between them.
+void mass_edge_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
+                   std::int32_t j) {
+  float* d = a.row(j);
+  const float* c = s.row(j);
+  copy_and_pair_mean(d, c, 0, nxe - 2);
+  d[nx - 1] = c[nxe - 1];
+}
+
+// The even columns of an interior row j whose stored values sit there, and
+// its odd columns 3..nx-2, cross means.
+void even_stored_interior(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
+                          std::int32_t j) {
+  float* d = a.row(j);
+  copy_and_cross_before(d, s.row(j), s.row(j + 1), s.row(j - 1), nxe - 3);
+  d[nx - 2] = s.row(j)[nxe - 2];
 }
 
 // An interior row j whose stored values sit at the even columns: the odd
@@ -77,17 +122,19 @@ void mass_edge_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t j) {
 // rows above and below.
 void even_stored_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
                      std::int32_t j) {
-  for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = s(i / 2, j);
+  even_stored_interior(a, s, nx, nxe, j);
   a(1, j) = column_mean(s, 1, j);
-  for (std::int32_t i = 3; i <= nx - 2; i += 2) a(i, j) = cross_mean_odd(s, i, j);
   a(nx, j) = column_mean(s, nxe, j);
 }
 
 // An interior row j whose stored values sit at the odd columns: the even
 // columns between them are cross means.
-void odd_stored_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t j) {
-  for (std::int32_t i = 1; i <= nx; i += 2) a(i, j) = s((i + 1) / 2, j);
-  for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = cross_mean_even(s, i, j);
+void odd_stored_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
+                    std::int32_t j) {
+  float* d = a.row(j);
+  const float* c = s.row(j);
+  copy_and_cross_after(d, c, s.row(j + 1), s.row(j - 1), 0, nxe - 2);
+  d[nx - 1] = c[nxe - 1];
 }
 
 // Mass points: the even rows hold their stored values at the even columns,
@@ -95,33 +142,36 @@ void odd_stored_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t j) 
 void scalar_level(Plane& a, const Stored& s, std::int32_t nx, std::int32_t ny,
                   std::int32_t nxe) {
   for (std::int32_t j = 2; j <= ny - 1; j += 2) even_stored_row(a, s, nx, nxe, j);
-  mass_edge_row(a, s, nx, 1);
-  for (std::int32_t j = 3; j <= ny - 2; j += 2) odd_stored_row(a, s, nx, j);
-  mass_edge_row(a, s, nx, ny);
+  mass_edge_row(a, s, nx, nxe, 1);
+  for (std::int32_t j = 3; j <= ny - 2; j += 2) odd_stored_row(a, s, nx, nxe, j);
+  mass_edge_row(a, s, nx, nxe, ny);
 }
 
 // Edge rows 1 and ny of the wind-point placement: stored values at the even
 // columns, means of two between them; the corners are set by the caller.
-void wind_edge_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t j) {
-  for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = s(i / 2, j);
-  for (std::int32_t i = 3; i <= nx - 2; i += 2) a(i, j) = (s((i + 1) / 2, j) + s((i - 1) / 2, j)) * 0.5f;
+void wind_edge_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
+                   std::int32_t j) {
+  float* d = a.row(j);
+  const float* c = s.row(j);
+  copy_and_pair_mean_before(d, c, nxe - 3);
+  d[nx - 2] = c[nxe - 2];
 }
 
 // Wind points: the rows of the mass-point placement with odd and even rows
 // swapped.
 void vector_level(Plane& a, const Stored& s, std::int32_t nx, std::int32_t ny,
                   std::int32_t nxe) {
-  for (std::int32_t j = 2; j <= ny - 1; j += 2) odd_stored_row(a, s, nx, j);
+  for (std::int32_t j = 2; j <= ny - 1; j += 2) odd_stored_row(a, s, nx, nxe, j);
 
   // Each corner is the mean of two linear extrapolations by half a spacing:
   // along the edge row and along the edge column.
-  wind_edge_row(a, s, nx, 1);
+  wind_edge_row(a, s, nx, nxe, 1);
   a(1, 1) = ((3.0f * s(1, 2) + (3.0f * s(1, 1) - s(2, 1))) - s(1, 4)) * 0.25f;
   a(nx, 1) = ((3.0f * s(nxe, 2) + (3.0f * s(nxe - 1, 1) - s(nxe - 2, 1))) - s(nxe, 4)) * 0.25f;
 
   for (std::int32_t j = 3; j <= ny - 2; j += 2) even_stored_row(a, s, nx, nxe, j);
 
-  wind_edge_row(a, s, nx, ny);
+  wind_edge_row(a, s, nx, nxe, ny);
   a(1, ny) = (((3.0f * s(1, ny) - s(2, ny)) + 3.0f * s(1, ny - 1)) - s(1, ny - 3)) * 0.25f;
   a(nx, ny) = (((3.0f * s(nxe - 1, ny) - s(nxe - 2, ny)) + 3.0f * s(nxe, ny - 1)) -
                s(nxe, ny - 3)) * 0.25f;
@@ -129,29 +179,40 @@ void vector_level(Plane& a, const Stored& s, std::int32_t nx, std::int32_t ny,
 
 // Edge rows 1 and ny of the debug placement from column 3 on; column 2 is
 // set by the caller.
-void debug_edge_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t j) {
-  for (std::int32_t i = 3; i <= nx; i += 2) a(i, j) = s((i + 1) / 2, j);
-  for (std::int32_t i = 4; i <= nx - 1; i += 2) a(i, j) = (s(i / 2, j) + s(i / 2 + 1, j)) * 0.5f;
+void debug_edge_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
+                    std::int32_t j) {
+  float* d = a.row(j);
+  const float* c = s.row(j);
+  copy_and_pair_mean(d, c, 1, nxe - 2);
+  d[nx - 1] = c[nxe - 1];
+}
+
+// An odd interior row of the debug placement from column 3 on: stored
+// values at the odd columns, cross means between them.
+void debug_odd_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
+                   std::int32_t j) {
+  float* d = a.row(j);
+  const float* c = s.row(j);
+  copy_and_cross_after(d, c, s.row(j + 1), s.row(j - 1), 1, nxe - 2);
+  d[nx - 1] = c[nxe - 1];
 }
 
 void debug_level(Plane& a, const Stored& s, std::int32_t nx, std::int32_t ny,
                  std::int32_t nxe) {
   for (std::int32_t j = 2; j <= ny - 1; j += 2) {
-    for (std::int32_t i = 2; i <= nx - 1; i += 2) a(i, j) = s(i / 2, j);
-    for (std::int32_t i = 3; i <= nx - 2; i += 2) a(i, j) = cross_mean_odd(s, i, j);
+    even_stored_interior(a, s, nx, nxe, j);
     a(nx, j) = column_mean(s, nxe, j);
   }
 
-  debug_edge_row(a, s, nx, 1);
+  debug_edge_row(a, s, nx, nxe, 1);
   a(2, 1) = ((3.0f * s(1, 2) + (3.0f * s(2, 1) - s(3, 1))) - s(1, 4)) * 0.25f;
 
   for (std::int32_t j = 3; j <= ny - 2; j += 2) {
-    for (std::int32_t i = 3; i <= nx; i += 2) a(i, j) = s((i + 1) / 2, j);
+    debug_odd_row(a, s, nx, nxe, j);
     a(2, j) = column_mean(s, 1, j);
-    for (std::int32_t i = 4; i <= nx - 1; i += 2) a(i, j) = cross_mean_even(s, i, j);
   }
 
-  debug_edge_row(a, s, nx, ny);
+  debug_edge_row(a, s, nx, nxe, ny);
   a(2, ny) = (((3.0f * s(2, ny) - s(3, ny)) + 3.0f * s(1, ny - 1)) - s(1, ny - 3)) * 0.25f;
 
   // Column 1, extrapolated linearly from columns 2 and 3.
