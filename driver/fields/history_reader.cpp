@@ -186,8 +186,8 @@ void convert_field(int field, const GridSizes& s, const DomainAttributes& domain
                    FrameScalars& frame, AGridFields& f, ReadBuffers& values, FrameWork& work) {
   std::span<float> r = values.reals.span();
   switch (field) {
-    case kU10: std::copy_n(r.begin(), work.u10_egrid.size(), work.u10_egrid.begin()); break;
-    case kV10: std::copy_n(r.begin(), work.v10_egrid.size(), work.v10_egrid.begin()); break;
+    case kU10: std::copy_n(r.begin(), work.u10_egrid.size(), work.u10_egrid.data()); break;
+    case kV10: std::copy_n(r.begin(), work.v10_egrid.size(), work.v10_egrid.data()); break;
     case kMSLP: to_agrid_scalar(f.p0.span(), s, 1, r); scale(f.p0, kPascalToMb); break;
     case kACPREC: to_agrid_scalar(f.prc.span(), s, 1, r); break;
     case kNPREC:
@@ -571,8 +571,8 @@ void allocate_agrid_field_set(const GridSizes& s, bool any_3d_product, AGridFiel
                     &f.qqh, &f.uf, &f.z0m, &f.z0t})
     m->resize(s.nx, s.ny);
   const std::size_t egrid = static_cast<std::size_t>(s.nxe) * s.nye;
-  work.u10_egrid.assign(egrid, 0.0f);
-  work.v10_egrid.assign(egrid, 0.0f);
+  work.u10_egrid.resize_for_overwrite(egrid);
+  work.v10_egrid.resize_for_overwrite(egrid);
   // Without a three-dimensional product no three-dimensional field is read,
   // derived or written: those members stay empty.
   if (!any_3d_product) return;
@@ -624,25 +624,27 @@ void read_history_frame(std::int32_t handle, const RunConfig& config, const Grid
                         FrameWork& work) {
   work.supplied.clear();
   // With a three-dimensional product the next variable is read (on the
-  // helper thread, the only one that calls the access layer then) while
-  // the last one is converted; the messages keep their order.
+  // helper thread, the only one that calls the access layer then) into the
+  // other buffer while the last one is converted; the messages keep their
+  // order. Otherwise the next is read after, into the same buffer.
   const bool read_ahead = config.switches.any_3d_product;
   std::size_t b = 0;
   FoundVariable current = find_next_variable(handle, config, sizes, frame.date_str, work.read[b]);
   while (current.found) {
     announce_variable(current, frame.date_str, work.read[b]);
     FoundVariable next;
-    const auto read_next = [&, other = 1 - b] {
-      next = find_next_variable(handle, config, sizes, frame.date_str, work.read[other]);
+    const auto read_next = [&, into = read_ahead ? 1 - b : b] {
+      next = find_next_variable(handle, config, sizes, frame.date_str, work.read[into]);
     };
     if (read_ahead) run_behind_frame(read_next);
     if (current.taken) take_variable(current, config, sizes, domain, frame, fields, work.read[b], work);
-    if (read_ahead)
+    if (read_ahead) {
       wait_behind_frame();
-    else
+      b = 1 - b;
+    } else {
       read_next();
+    }
     current = std::move(next);
-    b = 1 - b;
   }
   check_needed_fields(config, work.ever_supplied);
   check_frame_scalars(work.supplied, frame);
@@ -655,9 +657,9 @@ void read_history_frame(std::int32_t handle, const RunConfig& config, const Grid
   }
   if (work.supplied.has(kU10) && work.supplied.has(kV10)) {
     const auto convert = frame.xtime == 0.0f ? e2a_grid_vector : e2a_debug_vector;
-    (void)convert(fields.u10.span(), sizes.nx, sizes.ny, 1, work.u10_egrid, sizes.nxe,
+    (void)convert(fields.u10.span(), sizes.nx, sizes.ny, 1, work.u10_egrid.span(), sizes.nxe,
                   sizes.nye, 1);
-    (void)convert(fields.v10.span(), sizes.nx, sizes.ny, 1, work.v10_egrid, sizes.nxe,
+    (void)convert(fields.v10.span(), sizes.nx, sizes.ny, 1, work.v10_egrid.span(), sizes.nxe,
                   sizes.nye, 1);
   }
 }

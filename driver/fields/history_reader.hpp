@@ -41,10 +41,11 @@ struct ReadBuffers {
 
 struct FrameWork {
   // Two, so that with a three-dimensional product the next variable is
-  // read while the last one is converted.
+  // read while the last one is converted; otherwise only the first.
   std::array<ReadBuffers, 2> read;
   ScratchValues layer_buffer;
-  std::vector<float> u10_egrid, v10_egrid;
+  // Written whole by a frame that supplies U10 and V10, read only then.
+  ScratchValues u10_egrid, v10_egrid;
   Field3 dp;
   SuppliedFields supplied;       // by the current frame
   SuppliedFields ever_supplied;  // by any frame of the run so far
