@@ -100,6 +100,27 @@ int room_y(const GridSizes& sizes, int jc) {
   return std::min((sizes.ny - kMargin) - jc, jc - (kMargin + 1));
 }
 
+// The largest n <= ni for which a point n columns from the centre, in the
+// row dj (degrees) from it, lies within the circle of squared radius r2;
+// -1 when none does. The test grows with n, so the points within form one
+// run of columns about the centre.
+int circle_half_width(float dj, float dx, float r2, int ni) {
+  int n = ni;
+  while (n >= 0) {
+    const float di = static_cast<float>(n) * dx;
+    if (dj * dj + di * di <= r2) break;
+    --n;
+  }
+  return n;
+}
+
+// Whether any of n points has a squared speed that is not below `best`.
+bool any_not_below(const float* u, const float* v, int n, float best) {
+  bool any = false;
+  for (int i = 0; i < n; ++i) any |= !(v[i] * v[i] + u[i] * u[i] < best);
+  return any;
+}
+
 // Strongest 10 m wind within the largest circle that fits in the window
 // (at most 9 degrees); a tie goes to the farther point.
 void find_max_wind(const GridSizes& sizes, const DomainAttributes& domain,
@@ -116,12 +137,18 @@ void find_max_wind(const GridSizes& sizes, const DomainAttributes& domain,
   float best = 0.0f, kept = 0.0f;
   for (int j = jc - nj; j <= jc + nj; ++j) {
     const float dj = static_cast<float>(j - jc) * domain.dy;
+    const int half = circle_half_width(dj, domain.dx, r2, ni);
+    if (half < 0) continue;
+    const int first = ic - half, n = 2 * half + 1;
+    const float* u_row = &fields.u10(first, j);
+    const float* v_row = &fields.v10(first, j);
+    // Most rows hold no point as strong as the strongest so far (nor an
+    // undefined one, which counts as a tie): those change nothing.
+    if (!any_not_below(u_row, v_row, n, best)) continue;
     const float dxc = 0.5f * (dxc_centre + geometry.row_dx_m(j));
     const float yj = static_cast<float>(j - jc) * geometry.dy_m;
-    for (int i = ic - ni; i <= ic + ni; ++i) {
-      const float di = static_cast<float>(i - ic) * domain.dx;
-      if (!(dj * dj + di * di <= r2)) continue;
-      const float u = fields.u10(i, j), v = fields.v10(i, j);
+    for (int i = first; i < first + n; ++i) {
+      const float u = u_row[i - first], v = v_row[i - first];
       const float s2 = v * v + u * u;
       if (s2 < best) continue;
       const float xi = static_cast<float>(i - ic) * dxc;
@@ -173,20 +200,37 @@ void sample_index(float offset, int centre, int n, int& lower, float& fraction) 
   lower = std::clamp(base + centre, 1, n - 1);
 }
 
-float bilinear(const Field2& f, int i0, int j0, float fx, float fy) {
-  const int i1 = i0 + 1, j1 = j0 + 1;
-  return fx * (fy * f(i1, j1) + (1.0f - fy) * f(i1, j0)) +
-         (1.0f - fx) * (fy * f(i0, j1) + (1.0f - fy) * f(i0, j0));
+// The offsets of the four grid points about a sample whose lower
+// neighbour is (i0, j0); the same for every field of the grid.
+struct Corners {
+  Corners(const Field2& f, int i0, int j0)
+      : c00(f.index(i0, j0)), c10(f.index(i0 + 1, j0)), c01(f.index(i0, j0 + 1)),
+        c11(f.index(i0 + 1, j0 + 1)) {}
+  std::size_t c00, c10, c01, c11;
+};
+
+float bilinear(const float* f, const Corners& at, float fx, float fy) {
+  return fx * (fy * f[at.c11] + (1.0f - fy) * f[at.c10]) +
+         (1.0f - fx) * (fy * f[at.c01] + (1.0f - fy) * f[at.c00]);
 }
 
-// The sample positions of one azimuth's rings, worked out ring after ring
-// in passes that the processor runs on several rings at once.
+// One azimuth's rings, worked out ring after ring in passes that the
+// processor runs on several rings at once: the sample positions, then the
+// 10 m wind and its speed (kt).
 struct RayPositions {
   explicit RayPositions(int rings)
-      : y(rings + 1), fy(rings + 1), x(rings + 1), fx(rings + 1), j0(rings + 1), i0(rings + 1) {}
-  std::vector<float> y, fy, x, fx;
+      : y(rings + 1), fy(rings + 1), x(rings + 1), fx(rings + 1), u(rings + 1), v(rings + 1),
+        speed(rings + 1), j0(rings + 1), i0(rings + 1) {}
+  std::vector<float> y, fy, x, fx, u, v, speed;
   std::vector<int> j0, i0;
 };
+
+// The last of rings 1..rings whose speed reaches `threshold`, 0 for none.
+int last_ring_reaching(const std::vector<float>& speed, int rings, float threshold) {
+  int last = 0;
+  for (int m = 1; m <= rings; ++m) last = speed[m] >= threshold ? m : last;
+  return last;
+}
 
 // Samples azimuths 1..360 and rings 1 to the grid's last ring, then
 // completes azimuth 0 (and ring 0 of the pressure).
@@ -200,6 +244,7 @@ void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
   const float dxc = geometry.row_dx_m(jc);
   const float dy_m = geometry.dy_m;
   const float* dx_m = geometry.dx_m.data();  // dx_m[j - 1] for row j
+  const float *p0 = fields.p0.data(), *u10 = fields.u10.data(), *v10 = fields.v10.data();
   RayPositions ray(last_ring);
 
   for (int k = 1; k <= kAzimuths; ++k) {
@@ -214,18 +259,21 @@ void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
       ray.x[m] = static_cast<float>(m) * ct * kRingSpacing / dxs;
     }
     for (int m = 1; m <= last_ring; ++m) sample_index(ray.x[m], ic, sizes.nx, ray.i0[m], ray.fx[m]);
-    for (int m = 1; m <= last_ring; ++m) {
-      const int i0 = ray.i0[m], j0 = ray.j0[m];
-      const float fx = ray.fx[m], fy = ray.fy[m];
-      if (pressure) grid.p(k, m) = bilinear(fields.p0, i0, j0, fx, fy);
-      if (m > wind_rings) continue;
-      const float u = bilinear(fields.u10, i0, j0, fx, fy);
-      const float v = bilinear(fields.v10, i0, j0, fx, fy);
-      const float speed = std::sqrt(v * v + u * u) * kKnotsPerMs;
-      grid.vt_sum(m) = grid.vt_sum(m) + (v * ct - u * st);
-      for (std::size_t t = 0; t < kThresholds; ++t)
-        if (speed >= static_cast<float>(kWindThresholdsKt[t])) grid.last_reaching(k)[t] = m;
+    if (pressure)
+      for (int m = 1; m <= last_ring; ++m)
+        grid.p(k, m) = bilinear(p0, Corners(fields.p0, ray.i0[m], ray.j0[m]), ray.fx[m], ray.fy[m]);
+    for (int m = 1; m <= wind_rings; ++m) {
+      const Corners at(fields.u10, ray.i0[m], ray.j0[m]);
+      ray.u[m] = bilinear(u10, at, ray.fx[m], ray.fy[m]);
+      ray.v[m] = bilinear(v10, at, ray.fx[m], ray.fy[m]);
     }
+    for (int m = 1; m <= wind_rings; ++m)
+      grid.vt_sum(m) = grid.vt_sum(m) + (ray.v[m] * ct - ray.u[m] * st);
+    for (int m = 1; m <= wind_rings; ++m)
+      ray.speed[m] = std::sqrt(ray.v[m] * ray.v[m] + ray.u[m] * ray.u[m]) * kKnotsPerMs;
+    for (std::size_t t = 0; t < kThresholds; ++t)
+      grid.last_reaching(k)[t] =
+          last_ring_reaching(ray.speed, wind_rings, static_cast<float>(kWindThresholdsKt[t]));
   }
 
   // Azimuth 0 is azimuth 360; ring 0 is the centre.

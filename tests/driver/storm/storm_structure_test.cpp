@@ -72,11 +72,13 @@ TEST_F(StormStructureTest, MaximumWindAndItsRadius) {
     int di2, dj2;     // offset of a second point of the same speed (0, 0: none)
     int rmw_points;   // expected rmw in rows (y) or columns (x); -1: 0 km
     bool along_y;
+    bool stronger_outside = false;  // a 50 m/s point just outside the circle
   };
   const Case cases[] = {
       {"single point", 3, 0, 0, 0, 3, false},
       {"tie goes to the farther point", 3, 0, 0, 5, 5, true},
       {"strongest at the circle edge", 27, 0, 0, 0, -1, false},
+      {"a point just outside the circle is not searched", 3, 0, 0, 0, 3, false, true},
   };
   for (const Case& c : cases) {
     StormTestGrid g(61, 61, 0.1f);
@@ -85,6 +87,7 @@ TEST_F(StormStructureTest, MaximumWindAndItsRadius) {
     const int ic = fix.storm_i, jc = fix.storm_j;
     g.fields.v10(ic + c.di1, jc + c.dj1) = 30.0f;
     if (c.di2 || c.dj2) g.fields.u10(ic + c.di2, jc + c.dj2) = -30.0f;
+    if (c.stronger_outside) g.fields.v10(ic + 27, jc + 1) = 50.0f;
     analyse(g);
     EXPECT_EQ(fix.vmax, 30.0f) << c.name;
     EXPECT_EQ(fix.vmax_kt, 58) << c.name;  // nint(58.315)
