@@ -67,20 +67,28 @@ void bracket_row(int j, int nx, int nz, const Field3& z, std::span<const float> 
 // writes one target, level by level along x).
 void interpolate_row(int j, int nx, int level_count, const RowBrackets& b,
                      std::span<const Field3* const> sources, std::span<Field3* const> targets) {
+  const auto columns = static_cast<std::size_t>(nx);
+  const int* bracket = b.k.data();
+  const float* weight = b.w.data();
   for (std::size_t f = 0; f < sources.size(); ++f) {
     const Field3& s = *sources[f];
     Field3& t = *targets[f];
+    // Column i of the row at mid-layer k is source[i - 1 + (k - 1) * layer].
+    const float* source = &s(1, j, 1);
+    const std::size_t layer = s.plane_size();
     for (int level = 1; level <= level_count; ++level) {
-      const std::size_t first = static_cast<std::size_t>(level - 1) * static_cast<std::size_t>(nx);
-      for (int i = 1; i <= nx; ++i) {
-        const std::size_t at = first + static_cast<std::size_t>(i - 1);
-        const int k = b.k[at];
+      const std::size_t first = static_cast<std::size_t>(level - 1) * columns;
+      float* target = &t(1, j, level);
+      for (std::size_t i = 0; i < columns; ++i) {
+        const int k = bracket[first + i];
         if (k == 0) {
-          t(i, j, level) = kUndefinedValue;
+          target[i] = kUndefinedValue;
           continue;
         }
-        const float w = b.w[at];
-        t(i, j, level) = (1.0f - w) * s(i, j, k + 1) + w * s(i, j, k);
+        const float w = weight[first + i];
+        const float* column = source + i;
+        target[i] = (1.0f - w) * column[static_cast<std::size_t>(k) * layer] +
+                    w * column[static_cast<std::size_t>(k - 1) * layer];
       }
     }
   }
