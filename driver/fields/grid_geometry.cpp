@@ -163,7 +163,9 @@ EarthPoint earth_point(const LonLat& e) {
   return {static_cast<float>(e.lon), static_cast<float>(e.lat)};
 }
 
+// The grid's rows are independent: the threads take whole rows.
 void fill_rotated_coordinates(GridGeometry& g, int nx, int ny) {
+#pragma omp parallel for schedule(static)
   for (int j = 1; j <= ny; ++j) {
     const float rlat = lattice_rlat(g.lattice, j);
     for (int i = 1; i <= nx; ++i) {
@@ -212,6 +214,7 @@ WindRotation wind_rotation(const WindPole& w, EarthPoint e, float inv) {
 
 void fill_wind_rotation(GridGeometry& g, int nx, int ny) {
   const WindPole w = wind_pole(g.lattice);
+#pragma omp parallel for schedule(static)
   for (int j = 1; j <= ny; ++j) {
     const float inv = row_factor(lattice_rlat(g.lattice, j));
     for (int i = 1; i <= nx; ++i) {
@@ -255,6 +258,7 @@ void convert_latlon_lattice(std::int32_t mode, std::int32_t n1, std::int32_t n2,
   for (std::size_t i = 0; i < nx; ++i)
     columns[i] = to_rotated ? sine_cosine(static_cast<double>(in_lon[i]) * kDegToRad - p.lon0r)
                             : rotated_sine_cosine(in_lon[i]);
+#pragma omp parallel for schedule(static)
   for (std::size_t j = 0; j < ny; ++j) {
     const SineCosine row = rotated_sine_cosine(in_lat[j * nx]);
     for (std::size_t i = 0; i < nx; ++i) {
