@@ -95,26 +95,35 @@ void interpolate_row(int j, int nx, int level_count, const RowBrackets& b,
 }
 
 template <class Order>
-void interpolate_columns(int nx, int ny, int nz, const Field3& z, std::span<const float> levels,
-                         std::span<const Field3* const> sources,
-                         std::span<Field3* const> targets) {
+void interpolate_columns(int nx, int ny, int nz, const Field3& z,
+                         std::span<const LevelTargets> tables,
+                         std::span<const Field3* const> sources) {
   if (nz < 2) {  // no pair of mid-layers brackets anything
-    for (Field3* target : targets) target->fill(kUndefinedValue);
+    for (const LevelTargets& table : tables)
+      for (Field3* target : table.targets) target->fill(kUndefinedValue);
     return;
   }
   // Rows are independent: each thread takes whole rows, with its own
-  // brackets (taken here, so that nothing is allocated on the threads).
-  const std::size_t row_points = static_cast<std::size_t>(nx) * levels.size();
-  std::vector<RowBrackets> brackets(static_cast<std::size_t>(omp_get_max_threads()),
-                                    RowBrackets{std::vector<int>(row_points),
-                                                std::vector<float>(row_points),
-                                                std::vector<int>(static_cast<std::size_t>(nx))});
-  const int level_count = static_cast<int>(levels.size());
+  // brackets for each table (taken here, so that nothing is allocated on
+  // the threads).
+  const auto threads = static_cast<std::size_t>(omp_get_max_threads());
+  std::vector<RowBrackets> brackets;
+  brackets.reserve(threads * tables.size());
+  for (std::size_t t = 0; t < threads; ++t)
+    for (const LevelTargets& table : tables) {
+      const std::size_t row_points = static_cast<std::size_t>(nx) * table.levels.size();
+      brackets.push_back(RowBrackets{std::vector<int>(row_points), std::vector<float>(row_points),
+                                     std::vector<int>(static_cast<std::size_t>(nx))});
+    }
 #pragma omp parallel for schedule(static)
   for (int j = 1; j <= ny; ++j) {
-    RowBrackets& b = brackets[static_cast<std::size_t>(omp_get_thread_num())];
-    bracket_row<Order>(j, nx, nz, z, levels, b);
-    interpolate_row(j, nx, level_count, b, sources, targets);
+    const std::size_t first = static_cast<std::size_t>(omp_get_thread_num()) * tables.size();
+    for (std::size_t n = 0; n < tables.size(); ++n) {
+      RowBrackets& b = brackets[first + n];
+      const LevelTargets& table = tables[n];
+      bracket_row<Order>(j, nx, nz, z, table.levels, b);
+      interpolate_row(j, nx, static_cast<int>(table.levels.size()), b, sources, table.targets);
+    }
   }
 }
 
@@ -124,14 +133,22 @@ void interpolate_in_pressure(int nx, int ny, int nz, const Field3& pp,
                              std::span<const float> levels,
                              std::span<const Field3* const> sources,
                              std::span<Field3* const> targets) {
-  interpolate_columns<Decreasing>(nx, ny, nz, pp, levels, sources, targets);
+  const LevelTargets table{levels, targets};
+  interpolate_columns<Decreasing>(nx, ny, nz, pp, {&table, 1}, sources);
+}
+
+void interpolate_in_pressure(int nx, int ny, int nz, const Field3& pp,
+                             std::span<const LevelTargets> tables,
+                             std::span<const Field3* const> sources) {
+  interpolate_columns<Decreasing>(nx, ny, nz, pp, tables, sources);
 }
 
 void interpolate_in_height(int nx, int ny, int nz, const Field3& gh,
                            std::span<const float> levels,
                            std::span<const Field3* const> sources,
                            std::span<Field3* const> targets) {
-  interpolate_columns<Increasing>(nx, ny, nz, gh, levels, sources, targets);
+  const LevelTargets table{levels, targets};
+  interpolate_columns<Increasing>(nx, ny, nz, gh, {&table, 1}, sources);
 }
 
 }  // namespace tevanor

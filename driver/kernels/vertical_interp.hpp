@@ -24,6 +24,22 @@ void interpolate_in_pressure(int nx, int ny, int nz, const Field3& pp,
                              std::span<const Field3* const> sources,
                              std::span<Field3* const> targets);
 
+// One table of target levels (level 1 first, in the coordinate's order)
+// and its targets, in the order of the sources (each nx x ny x
+// levels.size(), already sized).
+struct LevelTargets {
+  std::span<const float> levels;
+  std::span<Field3* const> targets;
+};
+
+// interpolate_in_pressure for several tables at once: a row's source
+// columns are read for every table while they are at hand. Each table is
+// bracketed on its own, so every value is the one a call for that table
+// alone gives.
+void interpolate_in_pressure(int nx, int ny, int nz, const Field3& pp,
+                             std::span<const LevelTargets> tables,
+                             std::span<const Field3* const> sources);
+
 // The same in height: gh holds the mid-layer heights, taken to increase with
 // the layer index, and `levels` strictly increases. For columns that do
 // increase the results are those of the search without the column bound.

@@ -188,19 +188,26 @@ void refined_source_grid(const GridSizes& sizes, const DomainAttributes& domain,
 
 }  // namespace
 
-void build_basic_fields(const RunConfig& config, const GridSizes& sizes, AGridFields& fields,
-                        GridGeometry& geometry, BasicLevelFields& basic) {
-  const PressureSources sources = checked_sources(sizes, fields);
+std::array<Field3*, kBasicLevelFieldCount> basic_level_targets(const GridSizes& sizes,
+                                                              BasicLevelFields& basic) {
   const auto targets = level_targets(basic);
   for (Field3* f : targets) f->resize_for_overwrite(sizes.nx, sizes.ny, kBasicLevelCount);
+  return targets;
+}
+
+void build_basic_fields(const RunConfig& config, const GridSizes& sizes, AGridFields& fields,
+                        GridGeometry& geometry, BasicLevelFields& basic, BasicLevels levels) {
+  const PressureSources sources = checked_sources(sizes, fields);
+  const auto targets = basic_level_targets(sizes, basic);
   basic.uue.resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
   basic.vve.resize(sizes.nx, sizes.ny, kBasicLevelCount, kUndefinedValue);
   basic.p02.resize(sizes.nx, sizes.ny);
   basic.td2.resize(sizes.nx, sizes.ny);
   basic.rh2.resize(sizes.nx, sizes.ny);
 
-  interpolate_in_pressure(sizes.nx, sizes.ny, sizes.nz, fields.pp, kBasicLevels, sources,
-                          targets);
+  if (levels == BasicLevels::Interpolate)
+    interpolate_in_pressure(sizes.nx, sizes.ny, sizes.nz, fields.pp, kBasicLevels, sources,
+                            targets);
   fill_earth_relative_wind10(fields, geometry);
   earth_relative_level_wind(geometry, basic);
   two_metre_pressure(fields, basic.p02);

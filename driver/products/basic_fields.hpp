@@ -72,8 +72,18 @@ struct BasicLevelFields {
 // td2 to the undefined value on the four outer rows and columns. A point
 // whose lowest mid-layer is not above the ground (dz <= 0) gets an
 // undefined p02, and so an undefined td2.
+// With BasicLevels::Given the ten level fields have been interpolated
+// already (with the pressure levels, into basic_level_targets) and are
+// left as they are.
+enum class BasicLevels { Interpolate, Given };
 void build_basic_fields(const RunConfig& config, const GridSizes& sizes, AGridFields& fields,
-                        GridGeometry& geometry, BasicLevelFields& basic);
+                        GridGeometry& geometry, BasicLevelFields& basic,
+                        BasicLevels levels = BasicLevels::Interpolate);
+
+// The ten level fields of `basic`, sized nx x ny x kBasicLevelCount (values
+// left as they are), in the order of the pressure sources.
+std::array<Field3*, kBasicLevelFieldCount> basic_level_targets(const GridSizes& sizes,
+                                                              BasicLevelFields& basic);
 
 // The grid the horizontal interpolation reads. Its arrays are views: on a
 // native grid they point at the A-grid field set, the geometry and the

@@ -27,12 +27,21 @@ PressureSources checked_pressure_sources(std::string_view prefix, const GridSize
 
 void interpolate_to_pressure_levels(const GridSizes& sizes, const AGridFields& fields,
                                     PressureLevelFields& out) {
+  interpolate_to_pressure_levels(sizes, fields, out, {}, {});
+}
+
+void interpolate_to_pressure_levels(const GridSizes& sizes, const AGridFields& fields,
+                                    PressureLevelFields& out,
+                                    std::span<Field3* const> more_targets,
+                                    std::span<const float> more_levels) {
   const int nx = sizes.nx, ny = sizes.ny, nz = sizes.nz;
   const PressureSources sources = checked_pressure_sources(
       "tevanor: cannot interpolate to pressure levels: ", sizes, fields);
   const auto levels = targets(out);
   for (Field3* f : levels) f->resize_for_overwrite(nx, ny, kPressureLevelCount);
-  interpolate_in_pressure(nx, ny, nz, fields.pp, kPressureLevels, sources, levels);
+  const LevelTargets tables[] = {{kPressureLevels, levels}, {more_levels, more_targets}};
+  interpolate_in_pressure(nx, ny, nz, fields.pp, std::span(tables, more_targets.empty() ? 1 : 2),
+                          sources);
 }
 
 }  // namespace tevanor

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "agrid_fields.hpp"
@@ -49,5 +50,15 @@ struct PressureLevelFields {
 // bracket search within the column. The A-grid field set is not changed.
 void interpolate_to_pressure_levels(const GridSizes& sizes, const AGridFields& fields,
                                     PressureLevelFields& out);
+
+// The same, and in the same pass the ten fields into `more_targets`
+// (already sized, in the order of the sources) at the pressures
+// `more_levels` (a second table, strictly decreasing). Each table is
+// bracketed on its own, so every value is the one an interpolation to that
+// table alone gives.
+void interpolate_to_pressure_levels(const GridSizes& sizes, const AGridFields& fields,
+                                    PressureLevelFields& out,
+                                    std::span<Field3* const> more_targets,
+                                    std::span<const float> more_levels);
 
 }  // namespace tevanor

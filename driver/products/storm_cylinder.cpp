@@ -448,6 +448,13 @@ std::array<const Field3*, kCylinderLevelFields> cylinder_level_fields(const Cyli
   return fields;
 }
 
+void prepare_storm_cylinder(const RunConfig& config, const DomainAttributes& domain,
+                            const StormFix& fix, CylinderSample& cylinder) {
+  cylinder.dims = cylinder_dimensions(config.settings, domain.dy);
+  allocate(cylinder, fix);
+  cylinder.prepared = true;
+}
+
 void sample_storm_cylinder(const RunConfig& config, const GridSizes& sizes,
                            const DomainAttributes& domain, const StormFix& fix,
                            const GridGeometry& geometry, const AGridFields& fields,
@@ -455,8 +462,8 @@ void sample_storm_cylinder(const RunConfig& config, const GridSizes& sizes,
                            CylinderExit& exit_state) {
   const SurfaceStackPlanes stack = surface_stack_planes(fields, geometry);
   check_inputs(sizes, fix, geometry, stack, heights);
-  cylinder.dims = cylinder_dimensions(config.settings, domain.dy);
-  allocate(cylinder, fix);
+  if (!cylinder.prepared) prepare_storm_cylinder(config, domain, fix, cylinder);
+  cylinder.prepared = false;
   const bool tilt = config.switches.track_tilt;
   if (tilt) track_tilt(sizes, domain, geometry.dy_m, heights.vx, cylinder);
 

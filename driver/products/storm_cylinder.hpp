@@ -77,6 +77,8 @@ struct CylinderSample {
   Field3 surface;
   // Level fields, in the order the data file holds them.
   Field3 pp, qq, cw, tt, td, qt, uu, vv, ww, ux, vx, mw, rh;
+  // The dimensions and arrays are the frame's (prepare_storm_cylinder).
+  bool prepared = false;
 };
 
 // One level field of the cylinder: its name, its member, the height field
@@ -110,6 +112,11 @@ inline constexpr std::array<CylinderLevelField, kCylinderLevelFields> kCylinderL
 
 // The level fields in record order.
 std::array<const Field3*, kCylinderLevelFields> cylinder_level_fields(const CylinderSample& c);
+
+// The frame's dimensions and arrays (every value undefined), made ahead of
+// sample_storm_cylinder, which then leaves them as they are.
+void prepare_storm_cylinder(const RunConfig& config, const DomainAttributes& domain,
+                            const StormFix& fix, CylinderSample& cylinder);
 
 // Samples the frame on the cylinder about the storm fix: dimensions, level
 // centres (tilt tracking with track_tilt), surface planes and level fields;

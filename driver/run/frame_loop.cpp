@@ -82,10 +82,10 @@ LevelProductFiles level_files(OutputFileSet& set, OutputFileId data, OutputFileI
   return {set.file(data), set.file(rotated), set.file(standard)};
 }
 
-void write_basic_and_surface_products(RunContext& run, RunState& state) {
+void write_basic_and_surface_products(RunContext& run, RunState& state, BasicLevels levels) {
   const RunConfig& config = run.config;
   BasicProductState& basic = state.basic;
-  build_basic_fields(config, state.sizes, state.fields, state.geometry, basic.fields);
+  build_basic_fields(config, state.sizes, state.fields, state.geometry, basic.fields, levels);
   build_basic_source_grid(config, state.sizes, state.domain, state.fields, state.geometry,
                           basic.fields, basic.source);
   build_standard_grid(config, state.sizes, state.domain, state.geometry, state.storm,
@@ -111,7 +111,15 @@ void write_basic_and_surface_products(RunContext& run, RunState& state) {
 void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   const RunConfig& config = run.config;
   OutputFileSet& files = run.output_files;
-  if (steps.pressure) interpolate_to_pressure_levels(state.sizes, state.fields, state.pressure_levels);
+  // With both on, the basic product's level fields are interpolated with
+  // the pressure levels, while the same source columns are at hand.
+  const bool basic_with_pressure = steps.pressure && steps.basic;
+  if (basic_with_pressure)
+    interpolate_to_pressure_levels(state.sizes, state.fields, state.pressure_levels,
+                                   basic_level_targets(state.sizes, state.basic.fields),
+                                   kBasicLevels);
+  else if (steps.pressure)
+    interpolate_to_pressure_levels(state.sizes, state.fields, state.pressure_levels);
   wait_behind_frame();
   if (steps.pressure)
     run_behind_frame([&] {
@@ -120,7 +128,13 @@ void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
                                    level_files(files, OutputFileId::PressLevDat,
                                                OutputFileId::PressRotCtl, OutputFileId::PressStdCtl));
     });
-  if (steps.basic) write_basic_and_surface_products(run, state);
+  if (steps.basic)
+    write_basic_and_surface_products(
+        run, state, basic_with_pressure ? BasicLevels::Given : BasicLevels::Interpolate);
+  // The cylinder's arrays are made while the pressure-level product is
+  // still being written.
+  if (steps.cylinder)
+    prepare_storm_cylinder(config, state.domain, state.storm, state.cylinder);
   wait_behind_frame();
   if (steps.height_fields)
     build_height_fields(state.sizes, state.fields, state.geometry, state.heights);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "undefined_value.hpp"
@@ -83,4 +84,41 @@ TEST(VerticalInterpolation, AColumnThatIsNotMonotoneStaysInsideTheColumn) {
   // 900 m: the search passes 500, 100 and 400 m and ends at the top bracket,
   // 400 to 1000 m, a sixth of the way down from 1000 m.
   EXPECT_FLOAT_EQ(out[0][2], 50.0f - 10.0f / 6.0f);
+}
+
+TEST(VerticalInterpolation, TwoTablesAtOnceGiveWhatEachGivesAlone) {
+  // Columns: ordinary, one that is not monotone, one with a NaN layer; two
+  // fields, so that each table's targets must follow the sources' order.
+  const std::vector<std::vector<float>> columns = {{1000.0f, 900.0f, 700.0f, 500.0f, 300.0f},
+                                                   {1000.0f, 800.0f, 900.0f, 600.0f, 400.0f},
+                                                   {990.0f, 850.0f, NAN, 450.0f, 200.0f}};
+  const int nx = 3, nz = 5;
+  Field3 z(nx, 1, nz), f(nx, 1, nz), g(nx, 1, nz);
+  for (int i = 1; i <= nx; ++i)
+    for (int k = 1; k <= nz; ++k) {
+      z(i, 1, k) = columns[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k - 1)];
+      f(i, 1, k) = 10.0f * static_cast<float>(k);
+      g(i, 1, k) = -static_cast<float>(k * k);
+    }
+  const std::array<const Field3*, 2> sources = {&f, &g};
+  const std::vector<float> fine = {1000.0f, 950.0f, 900.0f, 850.0f, 750.0f, 650.0f, 500.0f, 350.0f};
+  const std::vector<float> coarse = {950.0f, 850.0f, 650.0f, 350.0f, 250.0f};
+  const auto alone = [&](const std::vector<float>& levels) {
+    std::vector<Field3> out(2, Field3(nx, 1, static_cast<int>(levels.size()), kStale));
+    const std::array<Field3*, 2> targets = {&out[0], &out[1]};
+    interpolate_in_pressure(nx, 1, nz, z, levels, sources, targets);
+    return out;
+  };
+  std::vector<Field3> fine_out(2, Field3(nx, 1, 8, kStale)), coarse_out(2, Field3(nx, 1, 5, kStale));
+  const std::array<Field3*, 2> fine_targets = {&fine_out[0], &fine_out[1]};
+  const std::array<Field3*, 2> coarse_targets = {&coarse_out[0], &coarse_out[1]};
+  const LevelTargets tables[] = {{fine, fine_targets}, {coarse, coarse_targets}};
+  interpolate_in_pressure(nx, 1, nz, z, tables, sources);
+  const auto values = [](const Field3& a) { return std::vector<float>(a.span().begin(), a.span().end()); };
+  const std::vector<Field3> fine_alone = alone(fine), coarse_alone = alone(coarse);
+  for (std::size_t n = 0; n < 2; ++n) {
+    EXPECT_EQ(values(fine_out[n]), values(fine_alone[n])) << "field " << n;
+    EXPECT_EQ(values(coarse_out[n]), values(coarse_alone[n])) << "field " << n;
+  }
+  EXPECT_EQ(coarse_out[0](1, 1, 1), 15.0f);  // 950 mb: halfway from 1000 to 900
 }
