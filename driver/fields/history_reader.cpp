@@ -566,16 +566,18 @@ void read_domain_attributes(std::int32_t handle, RunConfig& config, GridSizes& s
 
 void allocate_agrid_field_set(const GridSizes& s, bool any_3d_product, AGridFields& f,
                               FrameWork& work) {
-  for (Field2* m : {&f.zs, &f.sm, &f.p0, &f.prc, &f.ps, &f.THS, &f.ts, &f.qs, &f.u10, &f.v10,
-                    &f.t10, &f.q10, &f.sst, &f.ssq, &f.t02, &f.q02, &f.tw, &f.qw, &f.cwh,
-                    &f.qqh, &f.uf, &f.z0m, &f.z0t})
-    m->resize(s.nx, s.ny);
+  // The members the storm steps, the swath and the reduced initial wind
+  // read, from the first ten history fields.
+  for (Field2* m : {&f.sm, &f.p0, &f.prc, &f.u10, &f.v10, &f.z0t}) m->resize(s.nx, s.ny);
   const std::size_t egrid = static_cast<std::size_t>(s.nxe) * s.nye;
   work.u10_egrid.resize_for_overwrite(egrid);
   work.v10_egrid.resize_for_overwrite(egrid);
-  // Without a three-dimensional product no three-dimensional field is read,
-  // derived or written: those members stay empty.
+  // Without a three-dimensional product only those fields are read, and no
+  // other member is derived or written: the others stay empty.
   if (!any_3d_product) return;
+  for (Field2* m : {&f.zs, &f.ps, &f.THS, &f.ts, &f.qs, &f.t10, &f.q10, &f.sst, &f.ssq, &f.t02,
+                    &f.q02, &f.tw, &f.qw, &f.cwh, &f.qqh, &f.uf, &f.z0m})
+    m->resize(s.nx, s.ny);
   for (Field3* m : {&f.uu, &f.vv, &f.ww, &f.tt, &f.td, &f.qt, &f.pp, &f.qq, &f.cw, &f.gh, &f.rh})
     m->resize(s.nx, s.ny, s.nz);
   work.dp.resize(s.nx, s.ny, s.nz);

@@ -70,8 +70,9 @@ void read_domain_attributes(std::int32_t handle, RunConfig& config, GridSizes& s
                             DomainAttributes& domain);
 
 // Allocates the members of the A-grid field set (cleared to zero) and the
-// reader's working storage; the three-dimensional members and dp only
-// when a three-dimensional product is selected.
+// reader's working storage; without a three-dimensional product only sm,
+// p0, prc, u10, v10 and z0t (the others, dp and the layer buffer stay
+// empty).
 void allocate_agrid_field_set(const GridSizes& sizes, bool any_3d_product, AGridFields& fields,
                               FrameWork& work);
 
