@@ -99,12 +99,13 @@ using LevelRule = void (*)(Plane&, const Stored&, std::int32_t nx, std::int32_t 
 
 // Rows of the mass-point placement that hold a stored value at every odd
 // column (row 1, row ny and the odd rows of e2a_grid_scalar): means of
-// two between them.
+// two between them. The debug placement's edge rows begin at column 3
+// (first pair 1).
 void mass_edge_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
-                   std::int32_t j) {
+                   std::int32_t j, std::int32_t first_pair = 0) {
   float* d = a.row(j);
   const float* c = s.row(j);
-  copy_and_pair_mean(d, c, 0, nxe - 2);
+  copy_and_pair_mean(d, c, first_pair, nxe - 2);
   d[nx - 1] = c[nxe - 1];
 }
 
@@ -128,12 +129,13 @@ void even_stored_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nx
 }
 
 // An interior row j whose stored values sit at the odd columns: the even
-// columns between them are cross means.
+// columns between them are cross means. The debug placement's odd rows
+// begin at column 3 (first pair 1).
 void odd_stored_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
-                    std::int32_t j) {
+                    std::int32_t j, std::int32_t first_pair = 0) {
   float* d = a.row(j);
   const float* c = s.row(j);
-  copy_and_cross_after(d, c, s.row(j + 1), s.row(j - 1), 0, nxe - 2);
+  copy_and_cross_after(d, c, s.row(j + 1), s.row(j - 1), first_pair, nxe - 2);
   d[nx - 1] = c[nxe - 1];
 }
 
@@ -177,26 +179,8 @@ void vector_level(Plane& a, const Stored& s, std::int32_t nx, std::int32_t ny,
                s(nxe, ny - 3)) * 0.25f;
 }
 
-// Edge rows 1 and ny of the debug placement from column 3 on; column 2 is
-// set by the caller.
-void debug_edge_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
-                    std::int32_t j) {
-  float* d = a.row(j);
-  const float* c = s.row(j);
-  copy_and_pair_mean(d, c, 1, nxe - 2);
-  d[nx - 1] = c[nxe - 1];
-}
-
-// An odd interior row of the debug placement from column 3 on: stored
-// values at the odd columns, cross means between them.
-void debug_odd_row(Plane& a, const Stored& s, std::int32_t nx, std::int32_t nxe,
-                   std::int32_t j) {
-  float* d = a.row(j);
-  const float* c = s.row(j);
-  copy_and_cross_after(d, c, s.row(j + 1), s.row(j - 1), 1, nxe - 2);
-  d[nx - 1] = c[nxe - 1];
-}
-
+// The debug placement: the odd and edge rows from column 3 on (their first
+// stored value ignored), column 2 of them set apart, column 1 extrapolated.
 void debug_level(Plane& a, const Stored& s, std::int32_t nx, std::int32_t ny,
                  std::int32_t nxe) {
   for (std::int32_t j = 2; j <= ny - 1; j += 2) {
@@ -204,15 +188,15 @@ void debug_level(Plane& a, const Stored& s, std::int32_t nx, std::int32_t ny,
     a(nx, j) = column_mean(s, nxe, j);
   }
 
-  debug_edge_row(a, s, nx, nxe, 1);
+  mass_edge_row(a, s, nx, nxe, 1, 1);
   a(2, 1) = ((3.0f * s(1, 2) + (3.0f * s(2, 1) - s(3, 1))) - s(1, 4)) * 0.25f;
 
   for (std::int32_t j = 3; j <= ny - 2; j += 2) {
-    debug_odd_row(a, s, nx, nxe, j);
+    odd_stored_row(a, s, nx, nxe, j, 1);
     a(2, j) = column_mean(s, 1, j);
   }
 
-  debug_edge_row(a, s, nx, nxe, ny);
+  mass_edge_row(a, s, nx, nxe, ny, 1);
   a(2, ny) = (((3.0f * s(2, ny) - s(3, ny)) + 3.0f * s(1, ny - 1)) - s(1, ny - 3)) * 0.25f;
 
   // Column 1, extrapolated linearly from columns 2 and 3.
