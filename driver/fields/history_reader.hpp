@@ -38,7 +38,6 @@ struct ReadBuffers {
 // frame allocates: the read buffers of a variable (grown to the largest
 // variable), the layer-mean buffer, the two E-grid 10 m winds and the layer
 // depth dp (nx x ny x nz, mb) that the derived-field steps use.
-
 struct FrameWork {
   // Two, so that with a three-dimensional product the next variable is
   // read while the last one is converted; otherwise only the first.

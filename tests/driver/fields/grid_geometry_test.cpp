@@ -181,6 +181,16 @@ GridCase centred_setup(int nx, int ny) {
   return s;
 }
 
+// Places the grid by its first mass point, at rotated (rlon, rlat) about
+// the domain's centre; HLON's second value differs from the first by
+// `hlon_step`.
+void place_first_point(GridCase& s, long double rlon, long double rlat, float hlon_step) {
+  const Ref first = ref_to_earth(rlon, rlat, s.domain.cen_lon, s.domain.cen_lat);
+  s.frame.hlon1 = float(first.lon);
+  s.frame.hlat1 = float(first.lat);
+  s.frame.hlon2 = s.frame.hlon1 + hlon_step;
+}
+
 // Unit vector of the rotated x direction at (rlon, rlat) in local earth
 // (east, north) components, by a centred difference of the independent
 // transform: these are cosa and sina.
@@ -256,10 +266,7 @@ TEST(BuildGridGeometry, MatchesIndependentGeometry) {
 // -166.83 spacings, so rlat(1,1) = -167 * DY.
 TEST(BuildGridGeometry, FirstPointSnappedToSpacing) {
   GridCase s = centred_setup(11, 9);
-  const Ref first = ref_to_earth(-15.02L, -10.01L, -75.0L, 25.0L);
-  s.frame.hlon1 = float(first.lon);
-  s.frame.hlat1 = float(first.lat);
-  s.frame.hlon2 = s.frame.hlon1 + 0.12f;
+  place_first_point(s, -15.02L, -10.01L, 0.12f);
   GridGeometry g;
   build_grid_geometry(s.sizes, s.domain, s.frame, g);
   EXPECT_EQ(g.rlon(1, 1), -250.0f * 0.06f);
@@ -279,10 +286,7 @@ TEST(BuildGridGeometry, ReusedGeometryMatchesFreshBuild) {
 
   s.domain.cen_lon = 120.0f;
   s.domain.cen_lat = -12.0f;
-  const Ref first = ref_to_earth(-1.0L, 2.0L, 120.0L, -12.0L);
-  s.frame.hlon1 = float(first.lon);
-  s.frame.hlat1 = float(first.lat);
-  s.frame.hlon2 = s.frame.hlon1 + 0.1f;
+  place_first_point(s, -1.0L, 2.0L, 0.1f);
   build_grid_geometry(s.sizes, s.domain, s.frame, reused);
   GridGeometry fresh;
   build_grid_geometry(s.sizes, s.domain, s.frame, fresh);
@@ -317,10 +321,7 @@ TEST(BuildGridGeometry, LatticeOnlyGivesTheArraysValues) {
   GridCase placed = centred_setup(23, 19);
   placed.domain.cen_lon = 150.0f;
   placed.domain.cen_lat = -30.0f;
-  const Ref first = ref_to_earth(-8.3L, 6.1L, 150.0L, -30.0L);
-  placed.frame.hlon1 = float(first.lon);
-  placed.frame.hlat1 = float(first.lat);
-  placed.frame.hlon2 = placed.frame.hlon1 + 0.1f;
+  place_first_point(placed, -8.3L, 6.1L, 0.1f);
   for (const GridCase& s : {centred, placed}) {
     GridGeometry full, lattice;
     build_grid_geometry(s.sizes, s.domain, s.frame, full);
