@@ -97,17 +97,16 @@ void write_basic_and_surface_products(RunContext& run, RunState& state, BasicLev
   basic.release();  // nothing of it is needed after its files
 }
 
-// The products of the frame, in their fixed order; each writes and closes
-// its own files. Three products are written behind the frame, one at a
-// time, beside steps that do not change what they read: the swath and
-// sigma-level products from before the equivalent potential temperature
-// on (started by process_frame) beside it, the storm steps and the
-// pressure-level interpolation (the swath fills the earth-relative 10 m
-// wind that the basic fields fill again), the pressure-level product
-// beside the basic and surface products (its fields are released before
-// the height fields are built), the height-level product beside the
-// cylinder and the frequency diagrams (the height fields last until the
-// end of the frame).
+// The products of the frame; each writes and closes its own files. Three
+// products are written behind the frame, one at a time, beside steps that
+// do not change what they read: the swath and sigma-level products from
+// before the equivalent potential temperature on (started by
+// process_frame) beside it, the storm steps and the pressure-level
+// interpolation (the swath fills the earth-relative 10 m wind that the
+// basic fields fill again), the pressure-level product beside the basic
+// and surface products and the frequency diagrams (its fields are
+// released before the height fields are built), the height-level product
+// beside the cylinder (the height fields last until the end of the frame).
 void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   const RunConfig& config = run.config;
   OutputFileSet& files = run.output_files;
@@ -131,10 +130,14 @@ void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   if (steps.basic)
     write_basic_and_surface_products(
         run, state, basic_with_pressure ? BasicLevels::Given : BasicLevels::Interpolate);
-  // The cylinder's arrays are made while the pressure-level product is
-  // still being written.
+  // The cylinder's arrays are made, and the frequency diagrams (which read
+  // only the vertical velocity) written, while the pressure-level product
+  // is still being written.
   if (steps.cylinder)
     prepare_storm_cylinder(config, state.domain, state.storm, state.cylinder);
+  if (steps.cfad)
+    write_cfad_product(config, state.sizes, state.fields,
+                       {files.file(OutputFileId::CfadsDemoDat), files.file(OutputFileId::CfadsDemoCtl)});
   wait_behind_frame();
   if (steps.height_fields)
     build_height_fields(state.sizes, state.fields, state.geometry, state.heights);
@@ -152,9 +155,6 @@ void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
                          {files.file(OutputFileId::HeightCylDat), files.file(OutputFileId::HeightCylCtl),
                           files.file(OutputFileId::HeightCprCtl)});
   }
-  if (steps.cfad)
-    write_cfad_product(config, state.sizes, state.fields,
-                       {files.file(OutputFileId::CfadsDemoDat), files.file(OutputFileId::CfadsDemoCtl)});
   wait_behind_frame();
   if (steps.height_fields) state.heights = HeightFields{};  // the frame's last use of them
 }
