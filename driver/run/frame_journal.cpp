@@ -10,8 +10,6 @@
 #include <cstring>
 #include <optional>
 #include <ostream>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "message_streams.hpp"
@@ -51,13 +49,14 @@ int read_file(const std::string& path, std::string& content) {
   return read_whole_file(path, content).error;
 }
 
-// Writes `bytes` to a new file `path` (replacing one of that name); a file
-// left after a failure is removed.
-int write_new_file(const std::string& path, std::string_view bytes, mode_t mode) {
+// Writes `bytes` to a new file `path` (replacing one of that name), synced
+// when `sync` is set; a file left after a failure is removed.
+int write_new_file(const std::string& path, std::string_view bytes, mode_t mode, bool sync) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreatedFileMode);
   if (fd < 0) return errno;
   int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
   if (err == 0) err = write_all(fd, bytes);
+  if (err == 0 && sync && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) ::unlink(path.c_str());
   return err;
@@ -70,53 +69,6 @@ int sync_working_directory() {
   const int err = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
   return err;
-}
-
-// Syncs the journal written unsynced, then the working directory.
-int sync_journal() {
-  const int fd = ::open(journal_path().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  if (err == 0) err = sync_working_directory();
-  return err;
-}
-
-// The journal's sync, begun by begin_frame on a thread of its own: it runs
-// beside the frame's first steps, which write nothing, and the frame waits
-// for it before its first write. The thread belongs to the process that
-// started it (a child made by fork has no such thread and leaves it be).
-// Never destroyed: the exit handler may still wait for it.
-struct JournalSync {
-  std::thread* thread = nullptr;
-  pid_t owner = 0;
-  int error = 0;
-};
-
-JournalSync& journal_sync() {
-  static auto* sync = new JournalSync();
-  return *sync;
-}
-
-void start_journal_sync() {
-  JournalSync& sync = journal_sync();
-  sync.error = 0;
-  try {
-    sync.thread = new std::thread([&sync] { sync.error = sync_journal(); });
-    sync.owner = ::getpid();
-  } catch (const std::system_error&) {
-    sync.error = sync_journal();  // no thread to be had: sync here
-  }
-}
-
-// Waits for the sync begun last, if any; its error, or 0.
-int wait_for_journal_sync() {
-  JournalSync& sync = journal_sync();
-  if (sync.thread == nullptr || sync.owner != ::getpid()) return sync.error;
-  sync.thread->join();
-  delete sync.thread;
-  sync.thread = nullptr;
-  return sync.error;
 }
 
 // Removes a file; a file that is not there is no failure.
@@ -246,7 +198,7 @@ std::string restore_length(const RecordedFile& file, bool& changed) {
     if (file.length != 0)
       return "file " + quoted(file.name) + " is missing; it held " + std::to_string(file.length) +
              " bytes before the frame";
-    const int created = write_new_file(file.name, {}, kCreatedFileMode);
+    const int created = write_new_file(file.name, {}, kCreatedFileMode, false);
     if (created != 0)
       return "cannot create file " + quoted(file.name) + ": " + system_reason(created);
     changed = true;
@@ -284,7 +236,7 @@ std::string restore_content(const RecordedFile& file, bool& changed) {
   struct stat status {};
   const mode_t mode =
       ::stat(file.name.c_str(), &status) == 0 ? status.st_mode & ALLPERMS : kCreatedFileMode;
-  err = write_new_file(replacement, file.content, mode);
+  err = write_new_file(replacement, file.content, mode, false);
   if (err == 0 && ::rename(replacement.c_str(), file.name.c_str()) != 0) {
     err = errno;
     ::unlink(replacement.c_str());
@@ -304,14 +256,8 @@ std::string remove_journal() {
 
 std::string shown_stamp(const std::string& stamp) { return std::string(trim_right(stamp)); }
 
-[[noreturn]] void fail_to_write_journal(int err) {
-  ::unlink(journal_path().c_str());
-  fail_run("tevanor: cannot write file " + quoted(kFrameJournalFile) + ": " + system_reason(err));
-}
-
 // The exit handler: a run that ends while a frame is unfinished.
 void restore_unfinished_frame_at_exit() {
-  (void)wait_for_journal_sync();
   if (!g_unfinished) return;
   const FrameRecord record = std::move(*g_unfinished);
   g_unfinished.reset();
@@ -435,22 +381,16 @@ void begin_frame(const std::vector<JournalFile>& files, const std::string& frame
   static const bool registered = std::atexit(restore_unfinished_frame_at_exit) == 0;
   if (!registered) fail_run("tevanor: cannot register the restoring of an unfinished frame");
   FrameRecord record = record_files(files, frame);
-  const int err = write_new_file(journal_path(), journal_text(record), kCreatedFileMode);
-  if (err != 0) fail_to_write_journal(err);
-  start_journal_sync();
+  int err = write_new_file(journal_path(), journal_text(record), kCreatedFileMode, true);
+  if (err == 0) err = sync_working_directory();
+  if (err != 0) {
+    ::unlink(journal_path().c_str());
+    fail_run("tevanor: cannot write file " + quoted(kFrameJournalFile) + ": " + system_reason(err));
+  }
   g_unfinished = std::move(record);
 }
 
-void wait_until_journal_on_disk() {
-  const int err = wait_for_journal_sync();
-  if (err == 0) return;
-  g_unfinished.reset();  // the frame has written nothing
-  journal_sync().error = 0;
-  fail_to_write_journal(err);
-}
-
 void finish_frame() {
-  wait_until_journal_on_disk();
   const std::string failure = remove_journal();
   if (!failure.empty()) fail_run("tevanor: " + failure);
   g_unfinished.reset();

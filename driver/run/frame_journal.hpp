@@ -93,16 +93,11 @@ RestoreResult restore_files(const FrameRecord& record);
 // journal.
 void recover_unfinished_frame();
 
-// Records the files and writes the journal, whose sync to disk then runs
-// beside the frame's first steps; from here until finish_frame an end of
-// the run restores them. A journal that cannot be written ends the run
-// with a diagnostic (exit status 127) before the frame writes anything.
+// Records the files and writes and syncs the journal; from here until
+// finish_frame an end of the run restores them. A journal that cannot be
+// written ends the run with a diagnostic (exit status 127) before the
+// frame writes anything.
 void begin_frame(const std::vector<JournalFile>& files, const std::string& frame);
-
-// Waits until the journal is on disk: the frame calls it before it writes
-// anything. A journal that cannot be synced ends the run as one that
-// cannot be written.
-void wait_until_journal_on_disk();
 
 // The frame has finished: removes the journal (a failure ends the run with
 // a diagnostic, exit status 127, and the next run restores the frame).

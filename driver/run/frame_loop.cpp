@@ -192,8 +192,6 @@ void process_frame(RunContext& run, RunState& state) {
                                 state.fields);
   if (steps.diagnose_surface_layer)
     diagnose_surface_layer(config, state.sizes, state.frame, state.fields);
-  // Nothing before this point writes to the frame's files.
-  wait_until_journal_on_disk();
   if (steps.swath || steps.sigma) start_swath_and_sigma_products(steps, run, state);
   if (steps.equivalent_potential_temperature) {
     // Its points go out in chunks as threads come free: it takes every
