@@ -3,9 +3,9 @@
  * the process there.
  *
  * TEVANOR_FAULT="CALL:FILE:N:ACTION" picks the N-th call CALL (write,
- * rename or unlink) on the file named FILE (the name without a directory:
- * for write the file written to, for rename the target, for unlink the
- * file removed), and does ACTION there:
+ * fsync, rename or unlink) on the file named FILE (the name without a
+ * directory: for write and fsync the file of the descriptor, for rename
+ * the target, for unlink the file removed), and does ACTION there:
  *   enospc      write: writes the first half of the bytes, then fails
  *               with ENOSPC, as does every later write to a file until a
  *               file is cut or removed (a full disk); other calls fail with
@@ -68,6 +68,16 @@ static void kill_self(void) {
 
 static void* next_function(const char* name) { return dlsym(RTLD_NEXT, name); }
 
+/* The path of an open descriptor; 0 when it cannot be found. */
+static int descriptor_path(int fd, char* path, size_t size) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, path, size - 1);
+  if (length < 0) return 0;
+  path[length] = '\0';
+  return 1;
+}
+
 ssize_t write(int fd, const void* buffer, size_t count) {
   ssize_t (*real)(int, const void*, size_t) = next_function("write");
   if (fd <= 2) return real(fd, buffer, count);
@@ -75,11 +85,8 @@ ssize_t write(int fd, const void* buffer, size_t count) {
     errno = ENOSPC;
     return -1;
   }
-  char link[64], path[PATH_MAX];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t length = readlink(link, path, sizeof path - 1);
-  if (length < 0) return real(fd, buffer, count);
-  path[length] = '\0';
+  char path[PATH_MAX];
+  if (!descriptor_path(fd, path, sizeof path)) return real(fd, buffer, count);
   if (!chosen("write", path)) return real(fd, buffer, count);
   if (g_action == kKillAfter) {
     const ssize_t n = real(fd, buffer, count);
@@ -103,6 +110,16 @@ static int other_call_fault(void) {
     return 1;
   }
   return 0;
+}
+
+int fsync(int fd) {
+  int (*real)(int) = next_function("fsync");
+  char path[PATH_MAX];
+  if (!descriptor_path(fd, path, sizeof path) || !chosen("fsync", path)) return real(fd);
+  if (other_call_fault()) return -1;
+  const int result = real(fd);
+  if (g_action == kKillAfter) kill_self();
+  return result;
 }
 
 int rename(const char* from, const char* to) {
