@@ -3,9 +3,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "field_checks.hpp"
@@ -284,22 +286,48 @@ void sample_surface(int a, int r, const SamplePoint& p, const SurfaceStackPlanes
                       surface(a + 1, r + 1, kTangentialPlane));
 }
 
-// The 13 level fields at one point and level, when pp, ux and vx are
+// Where a level field stands in the level table.
+constexpr std::size_t level_field(std::string_view name) {
+  std::size_t n = 0;
+  while (kCylinderLevelTable[n].name != name) ++n;
+  return n;
+}
+
+constexpr std::size_t kPp = level_field("pp"), kQq = level_field("qq"), kTt = level_field("tt"),
+                      kUu = level_field("uu"), kVv = level_field("vv"), kWw = level_field("ww"),
+                      kUx = level_field("ux"), kVx = level_field("vx"), kMw = level_field("mw");
+
+// One level's planes of the height fields and the sample arrays, in the
+// level table's order (the sampled-only mw has no height field), taken once
+// for all the level's points.
+struct LevelPlanes {
+  LevelPlanes(const HeightFields& h, CylinderSample& c, int k) {
+    for (std::size_t n = 0; n < kCylinderLevelFields; ++n) {
+      const CylinderLevelField& field = kCylinderLevelTable[n];
+      if (field.height != nullptr) height[n] = view(h.*field.height, k);
+      sample[n] = &(c.*field.sample);
+    }
+  }
+  std::array<PlaneView, kCylinderLevelFields> height{};
+  std::array<Field3*, kCylinderLevelFields> sample{};
+};
+
+// The 13 level fields at one point and level k, when pp, ux and vx are
 // defined at all four stencil points.
-void sample_level(int a, int r, int k, const SamplePoint& p, const HeightFields& h,
-                  CylinderSample& c) {
+void sample_level(int a, int r, int k, const SamplePoint& p, const LevelPlanes& planes) {
   const Stencil& s = p.stencil;
-  if (!stencil_defined(view(h.pp, k), s) || !stencil_defined(view(h.ux, k), s) ||
-      !stencil_defined(view(h.vx, k), s))
+  if (!stencil_defined(planes.height[kPp], s) || !stencil_defined(planes.height[kUx], s) ||
+      !stencil_defined(planes.height[kVx], s))
     return;
-  const int ai = a + 1, ri = r + 1;
-  for (const CylinderLevelField& level : kCylinderLevelTable)
-    if (level.scalar) (c.*level.sample)(ai, ri, k) = bilinear(view(h.*level.height, k), s);
-  radial_tangential(bilinear(view(h.uu, k), s), bilinear(view(h.vv, k), s), p, c.uu(ai, ri, k),
-                    c.vv(ai, ri, k));
-  const float pp = c.pp(ai, ri, k), qq = c.qq(ai, ri, k), tt = c.tt(ai, ri, k);
-  c.mw(ai, ri, k) =
-      c.ww(ai, ri, k) * pp * 100.0f / ((qq * kVirtualFactor + 1.0f) * kDryGasConstant * tt);
+  // The point's place, the same in every sample array.
+  const std::size_t at = planes.sample[kPp]->index(a + 1, r + 1, k);
+  const auto value = [&planes, at](std::size_t n) -> float& { return planes.sample[n]->data()[at]; };
+  for (std::size_t n = 0; n < kCylinderLevelFields; ++n)
+    if (kCylinderLevelTable[n].scalar) value(n) = bilinear(planes.height[n], s);
+  radial_tangential(bilinear(planes.height[kUu], s), bilinear(planes.height[kVv], s), p,
+                    value(kUu), value(kVv));
+  const float pp = value(kPp), qq = value(kQq), tt = value(kTt);
+  value(kMw) = value(kWw) * pp * 100.0f / ((qq * kVirtualFactor + 1.0f) * kDryGasConstant * tt);
 }
 
 void note_exit(int k, CylinderExit& exit_state) {
@@ -346,13 +374,14 @@ void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
     }
   }
   for (int k = 1; k <= kHeightLevelCount; ++k) {
+    const LevelPlanes planes(h, c, k);
 #pragma omp parallel for schedule(dynamic, 1) reduction(min : lowest_exit)
     for (int r = 1; r <= n_r; ++r) {
       for (int a = 1; a <= n_az; ++a) {
         const std::size_t n = point(a, r);
         if (!inside[n]) continue;
         if (!tilt) {
-          sample_level(a, r, k, surface[n], h, c);
+          sample_level(a, r, k, surface[n], planes);
           continue;
         }
         const SamplePoint p = sampler.locate(a, r, centres[static_cast<std::size_t>(k)]);
@@ -361,7 +390,7 @@ void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
           lowest_exit = std::min(lowest_exit, k);
           continue;
         }
-        sample_level(a, r, k, p, h, c);
+        sample_level(a, r, k, p, planes);
       }
     }
   }
