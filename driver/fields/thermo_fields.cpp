@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "exact_expf_logf.hpp"
+#include "exact_float_math.hpp"
 #include "physical_constants.hpp"
 #include "stop.hpp"
 #include "undefined_value.hpp"
@@ -246,7 +246,7 @@ void equivalent_potential_temperature_lanes(const float* p, const float* q, cons
 
 // The same steps on whole vectors of points where the processor has AVX2
 // and FMA: every float operation is the one-point function's, in its
-// order, and exp and log are the exact vector forms, so each point comes
+// order, and exp, log and pow are the exact vector forms, so each point comes
 // out bit for bit as alone. A block is kVectors vectors of eight points;
 // a point that is dry or saturated leaves the lifting and keeps its values
 // while the others go on.
@@ -316,20 +316,12 @@ struct VectorLifting {
   s.t = select(s.lifting, tl, s.t);
 }
 
-// t0 * (base)^kKappa per point by the library's pow.
-[[gnu::target("avx2,fma")]] __m256 times_kappa_power(__m256 t0, __m256 base) {
-  alignas(32) float b[kVectorWidth];
-  _mm256_store_ps(b, base);
-  for (float& v : b) v = std::pow(v, kKappa);
-  return _mm256_mul_ps(t0, _mm256_load_ps(b));
-}
-
 [[gnu::target("avx2,fma")]] __m256 vector_equivalent_potential_temperature(
     __m256 p, __m256 t0, const VectorParcel& parcel, __m256 tl) {
   const __m256 moist_base =
       _mm256_div_ps(_mm256_add_ps(vset(1000.0f), _mm256_mul_ps(vset(1607.8f), parcel.r)), p);
   const __m256 dry_base = _mm256_div_ps(vset(1000.0f), p);
-  const __m256 theta = times_kappa_power(t0, select(parcel.dry, dry_base, moist_base));
+  const __m256 theta = _mm256_mul_ps(t0, exact_powf8(select(parcel.dry, dry_base, moist_base), kKappa));
   const __m256 latent = _mm256_mul_ps(_mm256_sub_ps(vset(3132.9f), _mm256_mul_ps(vset(2.37f), tl)), parcel.r);
   const __m256 theta1 = _mm256_mul_ps(theta, exact_expf8(_mm256_div_ps(latent, tl)));
   const __m256 sum = _mm256_add_ps(_mm256_mul_ps(vset(14.3f), exact_logf8(tl)),
@@ -377,7 +369,7 @@ void derive_equivalent_potential_temperatures(AGridFields& f) {
   const float* tt = f.tt.data();
   float* qt = f.qt.data();
   const std::size_t n = f.qt.size();
-  const bool vectorised = exact_expf_logf_vectorised();
+  const bool vectorised = exact_float_math_vectorised();
   const std::size_t width = vectorised ? kBlock : kLanes;
   const std::size_t groups = n / width;
 #pragma omp parallel for schedule(dynamic, kPointChunk / width)

@@ -1,5 +1,5 @@
-// Exact vector exp and log: the tables, the scalar lanes, the array forms.
-#include "exact_expf_logf.hpp"
+// Exact vector exp, log and pow: the tables, the scalar lanes, the array forms.
+#include "exact_float_math.hpp"
 
 #include <cmath>
 
@@ -39,6 +39,25 @@ alignas(64) const double kLogTable[32] = {
     0x1.767dcf5534862p-1, 0x1.4043057b6ee09p-2,
 };
 
+alignas(64) const double kLog2Table[32] = {
+    0x1.661ec79f8f3bep+0, -0x1.efec65b963019p-2,
+    0x1.571ed4aaf883dp+0, -0x1.b0b6832d4fca4p-2,
+    0x1.49539f0f010b0p+0, -0x1.7418b0a1fb77bp-2,
+    0x1.3c995b0b80385p+0, -0x1.39de91a6dcf7bp-2,
+    0x1.30d190c8864a5p+0, -0x1.01d9bf3f2b631p-2,
+    0x1.25e227b0b8ea0p+0, -0x1.97c1d1b3b7af0p-3,
+    0x1.1bb4a4a1a343fp+0, -0x1.2f9e393af3c9fp-3,
+    0x1.12358f08ae5bap+0, -0x1.960cbbf788d5cp-4,
+    0x1.0953f419900a7p+0, -0x1.a6f9db6475fcep-5,
+    0x1.0000000000000p+0, 0x0.0p+0,
+    0x1.e608cfd9a47acp-1, 0x1.338ca9f24f53dp-4,
+    0x1.ca4b31f026aa0p-1, 0x1.476a9543891bap-3,
+    0x1.b2036576afce6p-1, 0x1.e840b4ac4e4d2p-3,
+    0x1.9c2d163a1aa2dp-1, 0x1.40645f0c6651cp-2,
+    0x1.886e6037841edp-1, 0x1.88e9c2c1b9ff8p-2,
+    0x1.767dcf5534862p-1, 0x1.ce0a44eb17bccp-2,
+};
+
 void expf_lanes(const float* x, float* y, int mask) {
   for (int lane = 0; lane < 8; ++lane)
     if (mask & (1 << lane)) y[lane] = std::exp(x[lane]);
@@ -47,6 +66,11 @@ void expf_lanes(const float* x, float* y, int mask) {
 void logf_lanes(const float* x, float* y, int mask) {
   for (int lane = 0; lane < 8; ++lane)
     if (mask & (1 << lane)) y[lane] = std::log(x[lane]);
+}
+
+void powf_lanes(const float* x, float y, float* out, int mask) {
+  for (int lane = 0; lane < 8; ++lane)
+    if (mask & (1 << lane)) out[lane] = std::pow(x[lane], y);
 }
 
 }  // namespace exact_math_detail
@@ -67,21 +91,34 @@ constexpr std::size_t kWidth = 8;
   for (; i < n; ++i) y[i] = std::log(x[i]);
 }
 
+[[gnu::target("avx2,fma")]] void powf_vectorised(const float* x, float y, float* out,
+                                                 std::size_t n) {
+  std::size_t i = 0;
+  for (; i + kWidth <= n; i += kWidth)
+    _mm256_storeu_ps(out + i, exact_powf8(_mm256_loadu_ps(x + i), y));
+  for (; i < n; ++i) out[i] = std::pow(x[i], y);
+}
+
 }  // namespace
 
-bool exact_expf_logf_vectorised() {
+bool exact_float_math_vectorised() {
   static const bool vectorised = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return vectorised;
 }
 
 void exact_expf(const float* x, float* y, std::size_t n) {
-  if (exact_expf_logf_vectorised()) return expf_vectorised(x, y, n);
+  if (exact_float_math_vectorised()) return expf_vectorised(x, y, n);
   for (std::size_t i = 0; i < n; ++i) y[i] = std::exp(x[i]);
 }
 
 void exact_logf(const float* x, float* y, std::size_t n) {
-  if (exact_expf_logf_vectorised()) return logf_vectorised(x, y, n);
+  if (exact_float_math_vectorised()) return logf_vectorised(x, y, n);
   for (std::size_t i = 0; i < n; ++i) y[i] = std::log(x[i]);
+}
+
+void exact_powf(const float* x, float y, float* out, std::size_t n) {
+  if (exact_float_math_vectorised()) return powf_vectorised(x, y, out, n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = std::pow(x[i], y);
 }
 
 }  // namespace tevanor
