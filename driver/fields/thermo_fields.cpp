@@ -246,10 +246,10 @@ void equivalent_potential_temperature_lanes(const float* p, const float* q, cons
 
 // The same steps on whole vectors of points where the processor has AVX2
 // and FMA: every float operation is the one-point function's, in its
-// order, and exp, log and pow are the exact vector forms, so each point comes
-// out bit for bit as alone. A block is kVectors vectors of eight points;
-// a point that is dry or saturated leaves the lifting and keeps its values
-// while the others go on.
+// order, and exp, log and pow are the exact vector forms, so each point
+// comes out bit for bit as alone. A block is kVectors vectors of eight
+// points; a point that is dry or saturated leaves the lifting and keeps its
+// values while the others go on.
 constexpr int kVectors = 2;
 constexpr std::size_t kVectorWidth = 8;
 constexpr std::size_t kBlock = kVectors * kVectorWidth;
@@ -276,7 +276,8 @@ struct VectorLifting {
 [[gnu::target("avx2,fma")]] VectorParcel vector_parcel_of(__m256 p, __m256 q) {
   VectorParcel parcel;
   parcel.r = _mm256_div_ps(q, _mm256_sub_ps(vset(1.0f), q));
-  parcel.e0 = _mm256_div_ps(_mm256_mul_ps(parcel.r, p), _mm256_add_ps(vset(kGasConstantRatio), parcel.r));
+  parcel.e0 = _mm256_div_ps(_mm256_mul_ps(parcel.r, p),
+                            _mm256_add_ps(vset(kGasConstantRatio), parcel.r));
   parcel.dry = not_positive(_mm256_div_ps(parcel.e0, vset(kMagnusPressure)));
   const __m256 moisture = _mm256_sub_ps(vset(1.0f), _mm256_mul_ps(vset(0.245f), parcel.r));
   parcel.c = _mm256_div_ps(vset(1.0f), _mm256_mul_ps(vset(kKappa), moisture));
@@ -307,11 +308,13 @@ struct VectorLifting {
                                                   VectorLifting& s) {
   const __m256 tl = vector_dew_or_frost_point(s.e);
   s.tl = select(s.lifting, tl, s.tl);
-  const __m256 saturated = _mm256_cmp_ps(_mm256_sub_ps(s.t, vset(kSaturationMargin)), tl, _CMP_LT_OQ);
+  const __m256 saturated =
+      _mm256_cmp_ps(_mm256_sub_ps(s.t, vset(kSaturationMargin)), tl, _CMP_LT_OQ);
   s.lifting = _mm256_andnot_ps(saturated, s.lifting);
   // Points that stop take exp(0 * ...) of log(1), which they do not keep.
   const __m256 ln = exact_logf8(select(s.lifting, _mm256_div_ps(tl, t0), vset(1.0f)));
-  const __m256 power = exact_expf8(select(s.lifting, _mm256_mul_ps(parcel.c, ln), _mm256_setzero_ps()));
+  const __m256 power =
+      exact_expf8(select(s.lifting, _mm256_mul_ps(parcel.c, ln), _mm256_setzero_ps()));
   s.e = select(s.lifting, _mm256_mul_ps(parcel.e0, power), s.e);
   s.t = select(s.lifting, tl, s.t);
 }
@@ -321,12 +324,15 @@ struct VectorLifting {
   const __m256 moist_base =
       _mm256_div_ps(_mm256_add_ps(vset(1000.0f), _mm256_mul_ps(vset(1607.8f), parcel.r)), p);
   const __m256 dry_base = _mm256_div_ps(vset(1000.0f), p);
-  const __m256 theta = _mm256_mul_ps(t0, exact_powf8(select(parcel.dry, dry_base, moist_base), kKappa));
-  const __m256 latent = _mm256_mul_ps(_mm256_sub_ps(vset(3132.9f), _mm256_mul_ps(vset(2.37f), tl)), parcel.r);
+  const __m256 theta =
+      _mm256_mul_ps(t0, exact_powf8(select(parcel.dry, dry_base, moist_base), kKappa));
+  const __m256 latent =
+      _mm256_mul_ps(_mm256_sub_ps(vset(3132.9f), _mm256_mul_ps(vset(2.37f), tl)), parcel.r);
   const __m256 theta1 = _mm256_mul_ps(theta, exact_expf8(_mm256_div_ps(latent, tl)));
   const __m256 sum = _mm256_add_ps(_mm256_mul_ps(vset(14.3f), exact_logf8(tl)),
                                    _mm256_mul_ps(vset(1.62f), exact_logf8(theta1)));
-  const __m256 moist = _mm256_mul_ps(theta1, exact_expf8(exact_expf8(_mm256_sub_ps(sum, vset(96.0f)))));
+  const __m256 moist =
+      _mm256_mul_ps(theta1, exact_expf8(exact_expf8(_mm256_sub_ps(sum, vset(96.0f)))));
   return select(parcel.dry, theta, moist);
 }
 
@@ -354,15 +360,17 @@ struct VectorLifting {
     if (any == 0) break;
   }
   for (int v = 0; v < kVectors; ++v)
-    _mm256_storeu_ps(out + v * kVectorWidth,
-                     vector_equivalent_potential_temperature(pv[v], t0v[v], parcel[v], state[v].tl));
+    _mm256_storeu_ps(out + v * kVectorWidth, vector_equivalent_potential_temperature(
+                                                 pv[v], t0v[v], parcel[v], state[v].tl));
 }
 
 }  // namespace
 
-// Element by element over the whole arrays (they share one shape). The
-// lifting costs up to 11 exp/log pairs a point and varies with the air, so
-// the points go out in chunks as threads come free.
+// Element by element over the whole arrays (they share one shape), in
+// blocks of vectors where the processor allows, else in groups of lanes;
+// the points past the last whole one alone. The lifting costs up to 11
+// exp/log pairs a point and varies with the air, so the points go out in
+// chunks as threads come free.
 void derive_equivalent_potential_temperatures(AGridFields& f) {
   const float* pp = f.pp.data();
   const float* qq = f.qq.data();

@@ -71,7 +71,6 @@ inline constexpr std::int32_t kLogOffset = 0x3f330000;    // start of the table 
 inline constexpr std::int32_t kLogExponentMask = static_cast<std::int32_t>(0xff800000u);
 inline constexpr std::int32_t kSmallestNormal = 0x00800000;
 inline constexpr std::int32_t kLargestFinite = 0x7f7fffff;
-inline constexpr std::int32_t kOneBits = 0x3f800000;
 
 inline constexpr double kLog2A0 = 0x1.27616c9496e0bp-2;
 inline constexpr double kLog2A1 = -0x1.71969a075c67ap-2;
@@ -107,6 +106,13 @@ void powf_lanes(const float* x, float y, float* out, int mask);
   return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, all, 8);
 }
 
+// 2^(ki / 32) for the integers ki in the low bits of the rounded doubles:
+// the table's mantissa with the exponent's share added in.
+[[gnu::target("avx2,fma")]] inline __m256d exp2_scale(__m256i ki) {
+  return _mm256_castsi256_pd(
+      _mm256_add_epi64(exp2_table(ki), _mm256_slli_epi64(ki, kExpExponentShift)));
+}
+
 // exp of four floats, in double up to the last multiplication.
 [[gnu::target("avx2,fma")]] inline __m256d expf_table_path(__m128 x) {
   const __m256d xd = _mm256_cvtps_pd(x);
@@ -116,8 +122,7 @@ void powf_lanes(const float* x, float y, float* out, int mask);
   const __m256i ki = _mm256_castpd_si256(kd);
   kd = _mm256_sub_pd(kd, shift);
   const __m256d r = _mm256_fmsub_pd(inv, xd, kd);
-  const __m256d s =
-      _mm256_castsi256_pd(_mm256_add_epi64(exp2_table(ki), _mm256_slli_epi64(ki, kExpExponentShift)));
+  const __m256d s = exp2_scale(ki);
   const __m256d z = _mm256_fmadd_pd(_mm256_set1_pd(kExpC0), r, _mm256_set1_pd(kExpC1));
   const __m256d r2 = _mm256_mul_pd(r, r);
   __m256d y = _mm256_fmadd_pd(_mm256_set1_pd(kExpC2), r, _mm256_set1_pd(1.0));
@@ -125,11 +130,33 @@ void powf_lanes(const float* x, float y, float* out, int mask);
   return _mm256_mul_pd(y, s);
 }
 
-// log of four floats whose bits are ix, k the exponents relative to the
-// table range, index the table subintervals (0..15), in double.
-[[gnu::target("avx2,fma")]] inline __m256d logf_table_path(__m128i iz, __m128i k,
-                                                           __m128i index) {
-  const __m256d z = _mm256_cvtps_pd(_mm_castsi128_ps(iz));
+// x = 2^k z with the bits of z in the table range, and the subinterval
+// (0..15) of z, for eight floats.
+struct LogSplit {
+  __m256i iz, k, index;
+};
+
+[[gnu::target("avx2,fma")]] inline LogSplit split_for_log(__m256i ix) {
+  const __m256i tmp = _mm256_sub_epi32(ix, _mm256_set1_epi32(kLogOffset));
+  LogSplit split;
+  split.index = _mm256_and_si256(_mm256_srli_epi32(tmp, 19), _mm256_set1_epi32(15));
+  split.k = _mm256_srai_epi32(tmp, 23);
+  split.iz = _mm256_sub_epi32(ix, _mm256_and_si256(tmp, _mm256_set1_epi32(kLogExponentMask)));
+  return split;
+}
+
+// The low (Half 0) or high (Half 1) four lanes.
+template <int Half>
+[[gnu::target("avx2,fma")]] inline __m128i half_of(__m256i v) {
+  if constexpr (Half == 0) return _mm256_castsi256_si128(v);
+  else return _mm256_extracti128_si256(v, 1);
+}
+
+// log of four of the split floats, in double.
+template <int Half>
+[[gnu::target("avx2,fma")]] inline __m256d logf_table_path(const LogSplit& split) {
+  const __m128i k = half_of<Half>(split.k), index = half_of<Half>(split.index);
+  const __m256d z = _mm256_cvtps_pd(_mm_castsi128_ps(half_of<Half>(split.iz)));
   const __m128i pair = _mm_slli_epi32(index, 1);
   const __m256d invc = gather(kLogTable, pair);
   const __m256d logc = gather(kLogTable + 1, pair);
@@ -149,7 +176,7 @@ void powf_lanes(const float* x, float y, float* out, int mask);
   const __m256i ki = _mm256_castpd_si256(kd);
   kd = _mm256_sub_pd(kd, shift);
   const __m256d r = _mm256_sub_pd(t, kd);
-  const __m256d s = _mm256_castsi256_pd(_mm256_add_epi64(exp2_table(ki), _mm256_slli_epi64(ki, kExpExponentShift)));
+  const __m256d s = exp2_scale(ki);
   const __m256d z = _mm256_fmadd_pd(r, _mm256_set1_pd(kExp2C0), _mm256_set1_pd(kExp2C1));
   const __m256d r2 = _mm256_mul_pd(r, r);
   __m256d y = _mm256_fmadd_pd(r, _mm256_set1_pd(kExp2C2), _mm256_set1_pd(1.0));
@@ -157,10 +184,11 @@ void powf_lanes(const float* x, float y, float* out, int mask);
   return _mm256_mul_pd(y, s);
 }
 
-// log2 of four floats split as for logf_table_path.
-[[gnu::target("avx2,fma")]] inline __m256d log2_table_path(__m128i iz, __m128i k,
-                                                           __m128i index) {
-  const __m256d z = _mm256_cvtps_pd(_mm_castsi128_ps(iz));
+// log2 of four of the split floats, in double.
+template <int Half>
+[[gnu::target("avx2,fma")]] inline __m256d log2_table_path(const LogSplit& split) {
+  const __m128i k = half_of<Half>(split.k), index = half_of<Half>(split.index);
+  const __m256d z = _mm256_cvtps_pd(_mm_castsi128_ps(half_of<Half>(split.iz)));
   const __m128i pair = _mm_slli_epi32(index, 1);
   const __m256d invc = gather(kLog2Table, pair);
   const __m256d logc = gather(kLog2Table + 1, pair);
@@ -225,8 +253,8 @@ void powf_lanes(const float* x, float y, float* out, int mask);
   using namespace exact_math_detail;
   const __m256i top = _mm256_and_si256(_mm256_srli_epi32(_mm256_castps_si256(x), 20),
                                        _mm256_set1_epi32(0x7ff));
-  const int special =
-      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(top, _mm256_set1_epi32(kExpTableTop))));
+  const __m256i outside = _mm256_cmpgt_epi32(top, _mm256_set1_epi32(kExpTableTop));
+  const int special = _mm256_movemask_ps(_mm256_castsi256_ps(outside));
   const __m256 y = join(expf_table_path(_mm256_castps256_ps128(x)),
                         expf_table_path(_mm256_extractf128_ps(x, 1)));
   return special ? expf_special(x, y, special) : y;
@@ -237,18 +265,8 @@ void powf_lanes(const float* x, float y, float* out, int mask);
   using namespace exact_math_detail;
   const __m256i ix = _mm256_castps_si256(x);
   const int special = _mm256_movemask_ps(_mm256_castsi256_ps(outside_positive_normals(ix)));
-  const __m256i tmp = _mm256_sub_epi32(ix, _mm256_set1_epi32(kLogOffset));
-  const __m256i index = _mm256_and_si256(_mm256_srli_epi32(tmp, 19), _mm256_set1_epi32(15));
-  const __m256i k = _mm256_srai_epi32(tmp, 23);
-  const __m256i iz =
-      _mm256_sub_epi32(ix, _mm256_and_si256(tmp, _mm256_set1_epi32(kLogExponentMask)));
-  __m256 y = join(logf_table_path(_mm256_castsi256_si128(iz), _mm256_castsi256_si128(k),
-                                  _mm256_castsi256_si128(index)),
-                  logf_table_path(_mm256_extracti128_si256(iz, 1), _mm256_extracti128_si256(k, 1),
-                                  _mm256_extracti128_si256(index, 1)));
-  // log(1) is exactly 0, which the table path misses by rounding.
-  const __m256i one = _mm256_cmpeq_epi32(ix, _mm256_set1_epi32(kOneBits));
-  y = _mm256_andnot_ps(_mm256_castsi256_ps(one), y);
+  const LogSplit split = split_for_log(ix);
+  const __m256 y = join(logf_table_path<0>(split), logf_table_path<1>(split));
   return special ? logf_special(x, y, special) : y;
 }
 
@@ -261,18 +279,10 @@ void powf_lanes(const float* x, float y, float* out, int mask);
     return powf_special(x, y, x, 0xff);
   const __m256i ix = _mm256_castps_si256(x);
   int special = _mm256_movemask_ps(_mm256_castsi256_ps(outside_positive_normals(ix)));
-  const __m256i tmp = _mm256_sub_epi32(ix, _mm256_set1_epi32(kLogOffset));
-  const __m256i index = _mm256_and_si256(_mm256_srli_epi32(tmp, 19), _mm256_set1_epi32(15));
-  const __m256i k = _mm256_srai_epi32(tmp, 23);
-  const __m256i iz =
-      _mm256_sub_epi32(ix, _mm256_and_si256(tmp, _mm256_set1_epi32(kLogExponentMask)));
+  const LogSplit split = split_for_log(ix);
   const __m256d yd = _mm256_set1_pd(static_cast<double>(y));
-  const __m256d low = _mm256_mul_pd(
-      yd, log2_table_path(_mm256_castsi256_si128(iz), _mm256_castsi256_si128(k),
-                          _mm256_castsi256_si128(index)));
-  const __m256d high = _mm256_mul_pd(
-      yd, log2_table_path(_mm256_extracti128_si256(iz, 1), _mm256_extracti128_si256(k, 1),
-                          _mm256_extracti128_si256(index, 1)));
+  const __m256d low = _mm256_mul_pd(yd, log2_table_path<0>(split));
+  const __m256d high = _mm256_mul_pd(yd, log2_table_path<1>(split));
   special |= _mm256_movemask_pd(_mm256_castsi256_pd(pow_out_of_range(low))) |
              _mm256_movemask_pd(_mm256_castsi256_pd(pow_out_of_range(high))) << 4;
   const __m256 out = join(exp2_table_path(low), exp2_table_path(high));
