@@ -1,7 +1,9 @@
 // Exact vector exp, log and pow: the tables, the scalar lanes, the array forms.
 #include "exact_float_math.hpp"
 
+#include <bit>
 #include <cmath>
+#include <vector>
 
 namespace tevanor {
 
@@ -81,13 +83,15 @@ constexpr std::size_t kWidth = 8;
 
 [[gnu::target("avx2,fma")]] void expf_vectorised(const float* x, float* y, std::size_t n) {
   std::size_t i = 0;
-  for (; i + kWidth <= n; i += kWidth) _mm256_storeu_ps(y + i, exact_expf8(_mm256_loadu_ps(x + i)));
+  for (; i + kWidth <= n; i += kWidth)
+    _mm256_storeu_ps(y + i, exact_expf8(_mm256_loadu_ps(x + i)));
   for (; i < n; ++i) y[i] = std::exp(x[i]);
 }
 
 [[gnu::target("avx2,fma")]] void logf_vectorised(const float* x, float* y, std::size_t n) {
   std::size_t i = 0;
-  for (; i + kWidth <= n; i += kWidth) _mm256_storeu_ps(y + i, exact_logf8(_mm256_loadu_ps(x + i)));
+  for (; i + kWidth <= n; i += kWidth)
+    _mm256_storeu_ps(y + i, exact_logf8(_mm256_loadu_ps(x + i)));
   for (; i < n; ++i) y[i] = std::log(x[i]);
 }
 
@@ -99,10 +103,40 @@ constexpr std::size_t kWidth = 8;
   for (; i < n; ++i) out[i] = std::pow(x[i], y);
 }
 
+// Every kProbeStride-th float bit pattern (some four thousand, all signs and
+// exponents) and an exponent of the kind the callers raise to.
+constexpr std::uint64_t kProbeStride = 1048573;
+constexpr float kProbeExponent = 0.28544f;
+
+bool same_bits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// The tables and constants are those of one C library; should the program
+// run with another, the vector forms would no longer give its results. They
+// are therefore checked against the library at first use.
+bool reproduces_library() {
+  std::vector<float> x;
+  for (std::uint64_t bits = 0; bits <= 0xffffffffu; bits += kProbeStride)
+    x.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+  x.resize((x.size() + kWidth - 1) / kWidth * kWidth, 1.0f);
+  std::vector<float> e(x.size()), l(x.size()), p(x.size());
+  expf_vectorised(x.data(), e.data(), x.size());
+  logf_vectorised(x.data(), l.data(), x.size());
+  powf_vectorised(x.data(), kProbeExponent, p.data(), x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!same_bits(e[i], std::exp(x[i])) || !same_bits(l[i], std::log(x[i])) ||
+        !same_bits(p[i], std::pow(x[i], kProbeExponent)))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool exact_float_math_vectorised() {
-  static const bool vectorised = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  static const bool vectorised = __builtin_cpu_supports("avx2") &&
+                                 __builtin_cpu_supports("fma") && reproduces_library();
   return vectorised;
 }
 

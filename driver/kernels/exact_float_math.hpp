@@ -17,7 +17,9 @@
 //
 // Verified against std::exp, std::log and std::pow (y = 0.28544) on all
 // 2^32 float bit patterns of x on the processor the program runs on: no
-// difference. The tests repeat a strided sweep and the hard cases.
+// difference (tools/check_exact_float_math repeats it). The tests repeat a
+// strided sweep and the hard cases, and at first use a sparse sweep checks
+// that the C library at hand is the one the tables come from.
 //
 // The vector functions may only run where exact_float_math_vectorised() is
 // true; the array functions choose by themselves.
@@ -31,8 +33,9 @@
 
 namespace tevanor {
 
-// True when the processor has AVX2 and FMA: the vector functions may run
-// and give the library's results.
+// True when the processor has AVX2 and FMA and the vector forms give the C
+// library's results on a sweep of some four thousand bit patterns (checked
+// once): the vector functions may run.
 bool exact_float_math_vectorised();
 
 // out[i] = std::exp(x[i]), std::log(x[i]), std::pow(x[i], y) bit for bit,

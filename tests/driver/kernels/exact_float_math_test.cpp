@@ -102,6 +102,14 @@ void expect_library_bits(Function f, const std::vector<float>& x, float y, const
 
 }  // namespace
 
+TEST(ExactFloatMath, VectorFormsInUseWhereTheProcessorAllows) {
+  // With AVX2 and FMA the C library runs its FMA variants, whose results
+  // the vector forms reproduce; if this fails there, the library is not
+  // the one the tables come from and the program runs the scalar calls.
+  const bool allowed = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  EXPECT_EQ(exact_float_math_vectorised(), allowed);
+}
+
 TEST(ExactFloatMath, HardInputsGiveTheLibrarysBits) {
   const std::vector<float> x = in_vectors(hard_inputs());
   expect_library_bits(Function::kExp, x, 0.0f, "exp");
