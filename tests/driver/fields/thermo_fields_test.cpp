@@ -271,7 +271,7 @@ TEST(DeriveThermodynamicFields, EveryPointsEquivalentPotentialTemperatureAsAlone
 // The same bit for bit for every kind of air, each at many positions
 // among different neighbours: dry, saturated at once, supersaturated, a
 // vapour pressure of exactly the reference 6.1121 mb, the water and the
-// ice formula, eight to all eleven lifting passes, and inputs the lifting
+// ice formula, nine to all eleven lifting passes, and inputs the lifting
 // never saturates.
 TEST(DeriveThermodynamicFields, EveryKindOfAirAsAloneBitForBit) {
   const float q_saturated =
