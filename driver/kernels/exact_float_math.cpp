@@ -20,8 +20,8 @@ alignas(64) const std::uint64_t kExp2Table[32] = {
     0x3fef5818dcfba487u, 0x3fef7c97337b9b5fu, 0x3fefa4afa2a490dau, 0x3fefd0765b6e4540u,
 };
 
-// Pairs {1/c, log(c)}, c the centre of subinterval i rounded so that 1/c
-// is exact in double.
+// Pairs {1/c, log(c)}: c near the centre of subinterval i, 1/c a double
+// and log(c) the logarithm of the c that double stands for.
 alignas(64) const double kLogTable[32] = {
     0x1.661ec79f8f3bep+0, -0x1.57bf7808caadep-2,
     0x1.571ed4aaf883dp+0, -0x1.2bef0a7c06ddbp-2,
@@ -41,6 +41,7 @@ alignas(64) const double kLogTable[32] = {
     0x1.767dcf5534862p-1, 0x1.4043057b6ee09p-2,
 };
 
+// The same pairs with log2(c).
 alignas(64) const double kLog2Table[32] = {
     0x1.661ec79f8f3bep+0, -0x1.efec65b963019p-2,
     0x1.571ed4aaf883dp+0, -0x1.b0b6832d4fca4p-2,
