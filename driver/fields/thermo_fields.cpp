@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "exact_float_math.hpp"
 #include "physical_constants.hpp"
 #include "stop.hpp"
 #include "undefined_value.hpp"
@@ -243,24 +244,151 @@ void equivalent_potential_temperature_lanes(const float* p, const float* q, cons
                                                                     state[l].tl);
 }
 
+// The same steps on whole vectors of points where the processor has AVX2
+// and FMA: every float operation is the one-point function's, in its
+// order, and exp, log and pow are the exact vector forms, so each point
+// comes out bit for bit as alone. A block is kVectors vectors of eight
+// points; a point that is dry or saturated leaves the lifting and keeps its
+// values while the others go on.
+constexpr int kVectors = 2;
+constexpr std::size_t kVectorWidth = 8;
+constexpr std::size_t kBlock = kVectors * kVectorWidth;
+
+struct VectorParcel {
+  __m256 r, e0, c, dry;  // dry: all bits set where the air has no vapour
+};
+
+struct VectorLifting {
+  __m256 e, t, tl, lifting;  // lifting: all bits set while the point lifts
+};
+
+[[gnu::target("avx2,fma")]] inline __m256 vset(float v) { return _mm256_set1_ps(v); }
+
+[[gnu::target("avx2,fma")]] inline __m256 select(__m256 mask, __m256 yes, __m256 no) {
+  return _mm256_blendv_ps(no, yes, mask);
+}
+
+// !(v > 0), true for NaN as well.
+[[gnu::target("avx2,fma")]] inline __m256 not_positive(__m256 v) {
+  return _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_NGT_UQ);
+}
+
+[[gnu::target("avx2,fma")]] VectorParcel vector_parcel_of(__m256 p, __m256 q) {
+  VectorParcel parcel;
+  parcel.r = _mm256_div_ps(q, _mm256_sub_ps(vset(1.0f), q));
+  parcel.e0 = _mm256_div_ps(_mm256_mul_ps(parcel.r, p),
+                            _mm256_add_ps(vset(kGasConstantRatio), parcel.r));
+  parcel.dry = not_positive(_mm256_div_ps(parcel.e0, vset(kMagnusPressure)));
+  const __m256 moisture = _mm256_sub_ps(vset(1.0f), _mm256_mul_ps(vset(0.245f), parcel.r));
+  parcel.c = _mm256_div_ps(vset(1.0f), _mm256_mul_ps(vset(kKappa), moisture));
+  return parcel;
+}
+
+// a * x / (b - x) + kFreezingPoint, the Magnus inversion, with the
+// constants over water or over ice per point.
+[[gnu::target("avx2,fma")]] inline __m256 magnus_point(__m256 a, __m256 b, __m256 x) {
+  const __m256 quotient = _mm256_div_ps(_mm256_mul_ps(a, x), _mm256_sub_ps(b, x));
+  return _mm256_add_ps(quotient, vset(kFreezingPoint));
+}
+
+[[gnu::target("avx2,fma")]] __m256 vector_dew_or_frost_point(__m256 e) {
+  const __m256 ratio = _mm256_div_ps(e, vset(kMagnusPressure));
+  const __m256 no_ratio = not_positive(ratio);
+  // Points without a positive ratio take log(1) here and their limit below.
+  const __m256 x = exact_logf8(select(no_ratio, vset(1.0f), ratio));
+  const __m256 above = _mm256_cmp_ps(e, vset(kMagnusPressure), _CMP_GT_OQ);
+  __m256 point = magnus_point(select(above, vset(kWaterB), vset(kIceB)),
+                              select(above, vset(kWaterA), vset(kIceA)), x);
+  point = select(no_ratio, vset(-kIceB + kFreezingPoint), point);
+  const __m256 at_reference = _mm256_cmp_ps(e, vset(kMagnusPressure), _CMP_EQ_OQ);
+  return select(at_reference, vset(kFreezingPoint), point);
+}
+
+[[gnu::target("avx2,fma")]] void vector_lift_once(const VectorParcel& parcel, __m256 t0,
+                                                  VectorLifting& s) {
+  const __m256 tl = vector_dew_or_frost_point(s.e);
+  s.tl = select(s.lifting, tl, s.tl);
+  const __m256 saturated =
+      _mm256_cmp_ps(_mm256_sub_ps(s.t, vset(kSaturationMargin)), tl, _CMP_LT_OQ);
+  s.lifting = _mm256_andnot_ps(saturated, s.lifting);
+  // Points that stop take exp(0 * ...) of log(1), which they do not keep.
+  const __m256 ln = exact_logf8(select(s.lifting, _mm256_div_ps(tl, t0), vset(1.0f)));
+  const __m256 power =
+      exact_expf8(select(s.lifting, _mm256_mul_ps(parcel.c, ln), _mm256_setzero_ps()));
+  s.e = select(s.lifting, _mm256_mul_ps(parcel.e0, power), s.e);
+  s.t = select(s.lifting, tl, s.t);
+}
+
+[[gnu::target("avx2,fma")]] __m256 vector_equivalent_potential_temperature(
+    __m256 p, __m256 t0, const VectorParcel& parcel, __m256 tl) {
+  const __m256 moist_base =
+      _mm256_div_ps(_mm256_add_ps(vset(1000.0f), _mm256_mul_ps(vset(1607.8f), parcel.r)), p);
+  const __m256 dry_base = _mm256_div_ps(vset(1000.0f), p);
+  const __m256 theta =
+      _mm256_mul_ps(t0, exact_powf8(select(parcel.dry, dry_base, moist_base), kKappa));
+  const __m256 latent =
+      _mm256_mul_ps(_mm256_sub_ps(vset(3132.9f), _mm256_mul_ps(vset(2.37f), tl)), parcel.r);
+  const __m256 theta1 = _mm256_mul_ps(theta, exact_expf8(_mm256_div_ps(latent, tl)));
+  const __m256 sum = _mm256_add_ps(_mm256_mul_ps(vset(14.3f), exact_logf8(tl)),
+                                   _mm256_mul_ps(vset(1.62f), exact_logf8(theta1)));
+  const __m256 moist =
+      _mm256_mul_ps(theta1, exact_expf8(exact_expf8(_mm256_sub_ps(sum, vset(96.0f)))));
+  return select(parcel.dry, theta, moist);
+}
+
+[[gnu::target("avx2,fma")]] void equivalent_potential_temperature_block(const float* p,
+                                                                        const float* q,
+                                                                        const float* t0,
+                                                                        float* out) {
+  __m256 pv[kVectors], t0v[kVectors];
+  VectorParcel parcel[kVectors];
+  VectorLifting state[kVectors];
+  for (int v = 0; v < kVectors; ++v) {
+    pv[v] = _mm256_loadu_ps(p + v * kVectorWidth);
+    t0v[v] = _mm256_loadu_ps(t0 + v * kVectorWidth);
+    parcel[v] = vector_parcel_of(pv[v], _mm256_loadu_ps(q + v * kVectorWidth));
+    state[v] = {parcel[v].e0, t0v[v], t0v[v],
+                _mm256_xor_ps(parcel[v].dry, _mm256_castsi256_ps(_mm256_set1_epi32(-1)))};
+  }
+  for (int pass = 1; pass <= kLiftingPasses; ++pass) {
+    int any = 0;
+    for (int v = 0; v < kVectors; ++v) {
+      if (_mm256_movemask_ps(state[v].lifting) == 0) continue;
+      vector_lift_once(parcel[v], t0v[v], state[v]);
+      any |= _mm256_movemask_ps(state[v].lifting);
+    }
+    if (any == 0) break;
+  }
+  for (int v = 0; v < kVectors; ++v)
+    _mm256_storeu_ps(out + v * kVectorWidth, vector_equivalent_potential_temperature(
+                                                 pv[v], t0v[v], parcel[v], state[v].tl));
+}
+
 }  // namespace
 
-// Element by element over the whole arrays (they share one shape). The
-// lifting costs up to 11 exp/log pairs a point and varies with the air, so
-// the points go out in chunks as threads come free.
+// Element by element over the whole arrays (they share one shape), in
+// blocks of vectors where the processor allows, else in groups of lanes;
+// the points past the last whole one alone. The lifting costs up to 11
+// exp/log pairs a point and varies with the air, so the points go out in
+// chunks as threads come free.
 void derive_equivalent_potential_temperatures(AGridFields& f) {
   const float* pp = f.pp.data();
   const float* qq = f.qq.data();
   const float* tt = f.tt.data();
   float* qt = f.qt.data();
   const std::size_t n = f.qt.size();
-  const std::size_t groups = n / kLanes;
-#pragma omp parallel for schedule(dynamic, kPointChunk / kLanes)
+  const bool vectorised = exact_float_math_vectorised();
+  const std::size_t width = vectorised ? kBlock : kLanes;
+  const std::size_t groups = n / width;
+#pragma omp parallel for schedule(dynamic, kPointChunk / width)
   for (std::size_t g = 0; g < groups; ++g) {
-    const std::size_t m = g * kLanes;
-    equivalent_potential_temperature_lanes(pp + m, qq + m, tt + m, qt + m);
+    const std::size_t m = g * width;
+    if (vectorised)
+      equivalent_potential_temperature_block(pp + m, qq + m, tt + m, qt + m);
+    else
+      equivalent_potential_temperature_lanes(pp + m, qq + m, tt + m, qt + m);
   }
-  for (std::size_t m = groups * kLanes; m < n; ++m)
+  for (std::size_t m = groups * width; m < n; ++m)
     qt[m] = equivalent_potential_temperature(pp[m], qq[m], tt[m]);
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <initializer_list>
 #include <vector>
 
@@ -240,7 +243,7 @@ TEST(DeriveThermodynamicFields, ColumnWaterHeightsAndSurfaceTemperature) {
 // over many passes (over water and over ice), and the points past the last
 // whole group, must each come out as the one-point function gives them.
 TEST(DeriveThermodynamicFields, EveryPointsEquivalentPotentialTemperatureAsAlone) {
-  constexpr int nx = 7, ny = 3, nz = 3;  // 63 points: 15 groups of 4 and 3 more
+  constexpr int nx = 7, ny = 3, nz = 3;  // 63 points: no whole number of groups of 4 or 16
   AGridFields f = make_field_set(nx, ny, nz);
   Field3 dp(nx, ny, nz);
   fill_sample_column(f, dp);
@@ -263,6 +266,73 @@ TEST(DeriveThermodynamicFields, EveryPointsEquivalentPotentialTemperatureAsAlone
         ASSERT_EQ(f.qt(i, j, k),
                   equivalent_potential_temperature(f.pp(i, j, k), f.qq(i, j, k), f.tt(i, j, k)))
             << i << " " << j << " " << k;
+}
+
+// The same bit for bit for every kind of air, each at many positions
+// among different neighbours: dry, saturated at once, supersaturated, a
+// vapour pressure of exactly the reference 6.1121 mb, the water and the
+// ice formula, nine to all eleven lifting passes, and inputs the lifting
+// never saturates.
+TEST(DeriveThermodynamicFields, EveryKindOfAirAsAloneBitForBit) {
+  const float q_saturated =
+      static_cast<float>(humidity_of_vapour_pressure(1000.0, saturation_vapour_pressure(300.0)));
+  struct Case {
+    const char* what;
+    float p, q, t;
+  } cases[] = {
+      {"dry", 850.0f, 0.0f, 285.0f},
+      {"negative humidity", 700.0f, -1e-4f, 270.0f},
+      {"warm, water formula", 1000.0f, 0.015f, 300.0f},
+      {"saturated at once", 1000.0f, q_saturated, 300.0f},
+      {"supersaturated", 1000.0f, 0.03f, 295.0f},
+      {"reference vapour pressure", 1000.0f, 0x1.f37014p-9f, 280.0f},
+      {"reference vapour pressure, saturated", 500.0f, 0x1.f498dcp-8f, 273.15f},
+      {"cold, ice formula", 500.0f, 0.0005f, 250.0f},
+      {"nearly dry, ice formula", 850.0f, 1e-6f, 320.0f},
+      {"subnormal humidity", 850.0f, 1e-40f, 300.0f},
+      {"nine passes", 329.789001f, 0.749146402f, 659.042542f},
+      {"ten passes", 5856.00586f, 0.662857711f, 468.367828f},
+      {"saturated at the eleventh pass", 1391.03162f, 0.781042099f, 538.082703f},
+      {"not saturated after eleven passes", 201.91391f, 0.766248465f, 338.52359f},
+      {"undefined temperature", 850.0f, 0.008f, kUndefinedValue},
+      {"NaN temperature", 850.0f, 0.008f, std::numeric_limits<float>::quiet_NaN()},
+  };
+  constexpr int n_cases = static_cast<int>(std::size(cases));
+  // The premise of the reference cases: a vapour pressure of exactly 6.1121.
+  for (int c : {5, 6}) {
+    const float r = cases[c].q / (1.0f - cases[c].q);
+    ASSERT_EQ(r * cases[c].p / (0.62198f + r), 6.1121f) << cases[c].what;
+  }
+  constexpr int nx = 13, ny = 7, nz = 5;  // 455 points: no whole number of blocks
+  AGridFields f = make_field_set(nx, ny, nz);
+  int n = 0;
+  for (int k = 1; k <= nz; ++k) {
+    for (int j = 1; j <= ny; ++j) {
+      for (int i = 1; i <= nx; ++i, ++n) {
+        // A stride prime to the block width puts every case at every lane.
+        const Case& c = cases[(n * 7 + n / 23) % n_cases];
+        f.pp(i, j, k) = c.p;
+        f.qq(i, j, k) = c.q;
+        f.tt(i, j, k) = c.t;
+      }
+    }
+  }
+  derive_equivalent_potential_temperatures(f);
+  for (int k = 1; k <= nz; ++k) {
+    for (int j = 1; j <= ny; ++j) {
+      for (int i = 1; i <= nx; ++i) {
+        const float alone =
+            equivalent_potential_temperature(f.pp(i, j, k), f.qq(i, j, k), f.tt(i, j, k));
+        const float got = f.qt(i, j, k);
+        if (std::isnan(alone)) {
+          ASSERT_TRUE(std::isnan(got)) << i << " " << j << " " << k;
+        } else {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(alone))
+              << i << " " << j << " " << k << ": " << got << " " << alone;
+        }
+      }
+    }
+  }
 }
 
 TEST(DeriveThermodynamicFields, SeaOnlyFieldsAndFluxSignsOfSuppliedFields) {
