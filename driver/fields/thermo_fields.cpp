@@ -394,10 +394,53 @@ void derive_equivalent_potential_temperatures(AGridFields& f) {
 
 namespace {
 
+// The dew point and relative humidity of eight points, each as the
+// one-point dewpoint_rh gives it: the same float operations in the same
+// order, exp and log in their exact vector forms. std::min(a, b) is
+// (b < a ? b : a), which _mm256_min_ps(b, a) is too.
+[[gnu::target("avx2,fma")]] void dewpoint_rh_vector(const float* p, const float* q,
+                                                    const float* t, float* td, float* rh) {
+  const __m256 pv = _mm256_loadu_ps(p), qv = _mm256_loadu_ps(q), tv = _mm256_loadu_ps(t);
+  const __m256 undefined =
+      _mm256_or_ps(_mm256_cmp_ps(pv, vset(kUndefinedValue), _CMP_EQ_OQ),
+                   _mm256_or_ps(_mm256_cmp_ps(qv, vset(kUndefinedValue), _CMP_EQ_OQ),
+                                _mm256_cmp_ps(tv, vset(kUndefinedValue), _CMP_EQ_OQ)));
+  const __m256 r = _mm256_div_ps(qv, _mm256_sub_ps(vset(1.0f), qv));
+  const __m256 e = _mm256_div_ps(_mm256_mul_ps(r, pv), _mm256_add_ps(r, vset(kGasConstantRatio)));
+  const __m256 ratio = _mm256_div_ps(e, vset(kMagnusPressure));
+  const __m256 no_ratio = not_positive(ratio);
+  // Points without a positive ratio take log(1) here and their limit below.
+  const __m256 x = exact_logf8(select(no_ratio, vset(1.0f), ratio));
+  const __m256 dew = select(no_ratio, vset(-kWaterB + kFreezingPoint),
+                            magnus_point(vset(kWaterB), vset(kWaterA), x));
+  const __m256 celsius = _mm256_sub_ps(tv, vset(kFreezingPoint));
+  const __m256 exponent = _mm256_div_ps(_mm256_mul_ps(vset(kWaterA), celsius),
+                                        _mm256_add_ps(celsius, vset(kWaterB)));
+  const __m256 es = _mm256_mul_ps(vset(kMagnusPressure), exact_expf8(exponent));
+  const __m256 has_vapour = _mm256_cmp_ps(ratio, _mm256_setzero_ps(), _CMP_GT_OQ);
+  const __m256 humidity =
+      select(has_vapour,
+             _mm256_min_ps(vset(100.0f), _mm256_div_ps(_mm256_mul_ps(vset(100.0f), e), es)),
+             _mm256_setzero_ps());
+  _mm256_storeu_ps(td, select(undefined, vset(kUndefinedValue), _mm256_min_ps(tv, dew)));
+  _mm256_storeu_ps(rh, select(undefined, vset(kUndefinedValue), humidity));
+}
+
 void dewpoint_rh_values(const float* p, const float* q, const float* t, float* td, float* rh,
                         std::size_t n) {
+  if (!exact_float_math_vectorised()) {
 #pragma omp parallel for schedule(static)
-  for (std::size_t m = 0; m < n; ++m) dewpoint_rh(p[m], q[m], t[m], td[m], rh[m]);
+    for (std::size_t m = 0; m < n; ++m) dewpoint_rh(p[m], q[m], t[m], td[m], rh[m]);
+    return;
+  }
+  const std::size_t groups = n / kVectorWidth;
+#pragma omp parallel for schedule(static)
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::size_t m = g * kVectorWidth;
+    dewpoint_rh_vector(p + m, q + m, t + m, td + m, rh + m);
+  }
+  for (std::size_t m = groups * kVectorWidth; m < n; ++m)
+    dewpoint_rh(p[m], q[m], t[m], td[m], rh[m]);
 }
 
 }  // namespace

@@ -127,6 +127,37 @@ TEST(DewpointRh, DryAndUndefinedPointsGiveDefinedValues) {
   }
 }
 
+// The whole-field form, in vectors where the processor allows, gives every
+// point the one-point form's bits: moist, saturated (rh capped at 100),
+// dry, negative humidity, a temperature below the dew point (td capped),
+// undefined and NaN inputs, at every lane and in a tail of no whole vector.
+TEST(DewpointRh, EveryKindOfPointAsAloneBitForBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float cases[][3] = {
+      {1000.0f, 0.015f, 300.0f},  {850.0f, 0.03f, 290.0f},   {500.0f, 0.0005f, 250.0f},
+      {800.0f, 0.0f, 250.0f},     {800.0f, -0.001f, 20.0f},  {1000.0f, 0.02f, 260.0f},
+      {kUndefinedValue, 0.01f, 290.0f}, {1000.0f, kUndefinedValue, 290.0f},
+      {1000.0f, 0.01f, kUndefinedValue}, {1000.0f, 0.01f, nan}, {nan, 0.01f, 290.0f},
+      {850.0f, 1e-40f, 300.0f},   {1000.0f, 0x1.f37014p-9f, 280.0f},
+  };
+  constexpr int n_cases = static_cast<int>(std::size(cases));
+  constexpr int nx = 9, ny = 5, nz = 3;  // 135 points: no whole number of vectors
+  Field3 p(nx, ny, nz), q(nx, ny, nz), t(nx, ny, nz), td(nx, ny, nz), rh(nx, ny, nz);
+  for (std::size_t n = 0; n < p.size(); ++n) {
+    const auto& c = cases[(n * 3 + n / 17) % n_cases];  // every case at every lane
+    p.data()[n] = c[0];
+    q.data()[n] = c[1];
+    t.data()[n] = c[2];
+  }
+  dewpoint_rh(p, q, t, td, rh);
+  for (std::size_t n = 0; n < p.size(); ++n) {
+    float td1 = 0.0f, rh1 = 0.0f;
+    dewpoint_rh(p.data()[n], q.data()[n], t.data()[n], td1, rh1);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(td.data()[n]), std::bit_cast<std::uint32_t>(td1)) << n;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(rh.data()[n]), std::bit_cast<std::uint32_t>(rh1)) << n;
+  }
+}
+
 TEST(EquivalentPotentialTemperature, LiftingToCondensationLevel) {
   // A warm moist parcel lifted over four passes (water formula throughout);
   // the lifting ends at a condensation temperature of 291.986 K.
