@@ -155,16 +155,28 @@ template <int Half>
   else return _mm256_extracti128_si256(v, 1);
 }
 
-// log of four of the split floats, in double.
+// The table step shared by log and log2 for four of the split floats: the
+// reduced argument r = z/c - 1, the exponent k and the table's log of c.
+struct LogTerms {
+  __m256d r, k, logc;
+};
+
 template <int Half>
-[[gnu::target("avx2,fma")]] inline __m256d logf_table_path(const LogSplit& split) {
+[[gnu::target("avx2,fma")]] inline LogTerms log_terms(const LogSplit& split, const double* table) {
   const __m128i k = half_of<Half>(split.k), index = half_of<Half>(split.index);
   const __m256d z = _mm256_cvtps_pd(_mm_castsi128_ps(half_of<Half>(split.iz)));
   const __m128i pair = _mm_slli_epi32(index, 1);
-  const __m256d invc = gather(kLogTable, pair);
-  const __m256d logc = gather(kLogTable + 1, pair);
-  const __m256d r = _mm256_fmadd_pd(z, invc, _mm256_set1_pd(-1.0));
-  const __m256d y0 = _mm256_fmadd_pd(_mm256_cvtepi32_pd(k), _mm256_set1_pd(kLn2), logc);
+  const __m256d invc = gather(table, pair);
+  const __m256d logc = gather(table + 1, pair);
+  return {_mm256_fmadd_pd(z, invc, _mm256_set1_pd(-1.0)), _mm256_cvtepi32_pd(k), logc};
+}
+
+// log of four of the split floats, in double.
+template <int Half>
+[[gnu::target("avx2,fma")]] inline __m256d logf_table_path(const LogSplit& split) {
+  const LogTerms t = log_terms<Half>(split, kLogTable);
+  const __m256d r = t.r;
+  const __m256d y0 = _mm256_fmadd_pd(t.k, _mm256_set1_pd(kLn2), t.logc);
   __m256d y = _mm256_fmadd_pd(r, _mm256_set1_pd(kLogA1), _mm256_set1_pd(kLogA2));
   const __m256d r2 = _mm256_mul_pd(r, r);
   const __m256d y0r = _mm256_add_pd(r, y0);
@@ -190,13 +202,9 @@ template <int Half>
 // log2 of four of the split floats, in double.
 template <int Half>
 [[gnu::target("avx2,fma")]] inline __m256d log2_table_path(const LogSplit& split) {
-  const __m128i k = half_of<Half>(split.k), index = half_of<Half>(split.index);
-  const __m256d z = _mm256_cvtps_pd(_mm_castsi128_ps(half_of<Half>(split.iz)));
-  const __m128i pair = _mm_slli_epi32(index, 1);
-  const __m256d invc = gather(kLog2Table, pair);
-  const __m256d logc = gather(kLog2Table + 1, pair);
-  const __m256d r = _mm256_fmadd_pd(z, invc, _mm256_set1_pd(-1.0));
-  const __m256d y0 = _mm256_add_pd(_mm256_cvtepi32_pd(k), logc);
+  const LogTerms t = log_terms<Half>(split, kLog2Table);
+  const __m256d r = t.r;
+  const __m256d y0 = _mm256_add_pd(t.k, t.logc);
   const __m256d p1 = _mm256_fmadd_pd(r, _mm256_set1_pd(kLog2A0), _mm256_set1_pd(kLog2A1));
   const __m256d p2 = _mm256_fmadd_pd(r, _mm256_set1_pd(kLog2A2), _mm256_set1_pd(kLog2A3));
   const __m256d r2 = _mm256_mul_pd(r, r);
