@@ -225,20 +225,14 @@ template <int Half>
   return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
 }
 
-// Lanes of mask handed to the scalar library functions.
-[[gnu::target("avx2,fma")]] inline __m256 expf_special(__m256 x, __m256 y, int mask) {
+// Lanes of mask handed to the scalar library function of `lanes`
+// (expf_lanes or logf_lanes).
+[[gnu::target("avx2,fma")]] inline __m256 scalar_lanes(__m256 x, __m256 y, int mask,
+                                                       void (*lanes)(const float*, float*, int)) {
   alignas(32) float xs[8], ys[8];
   _mm256_store_ps(xs, x);
   _mm256_store_ps(ys, y);
-  expf_lanes(xs, ys, mask);
-  return _mm256_load_ps(ys);
-}
-
-[[gnu::target("avx2,fma")]] inline __m256 logf_special(__m256 x, __m256 y, int mask) {
-  alignas(32) float xs[8], ys[8];
-  _mm256_store_ps(xs, x);
-  _mm256_store_ps(ys, y);
-  logf_lanes(xs, ys, mask);
+  lanes(xs, ys, mask);
   return _mm256_load_ps(ys);
 }
 
@@ -268,7 +262,7 @@ template <int Half>
   const int special = _mm256_movemask_ps(_mm256_castsi256_ps(outside));
   const __m256 y = join(expf_table_path(_mm256_castps256_ps128(x)),
                         expf_table_path(_mm256_extractf128_ps(x, 1)));
-  return special ? expf_special(x, y, special) : y;
+  return special ? scalar_lanes(x, y, special, expf_lanes) : y;
 }
 
 // std::log of eight floats, bit for bit.
@@ -278,7 +272,7 @@ template <int Half>
   const int special = _mm256_movemask_ps(_mm256_castsi256_ps(outside_positive_normals(ix)));
   const LogSplit split = split_for_log(ix);
   const __m256 y = join(logf_table_path<0>(split), logf_table_path<1>(split));
-  return special ? logf_special(x, y, special) : y;
+  return special ? scalar_lanes(x, y, special, logf_lanes) : y;
 }
 
 // std::pow(x, y) of eight floats x, bit for bit.
