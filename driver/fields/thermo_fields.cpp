@@ -244,6 +244,15 @@ void equivalent_potential_temperature_lanes(const float* p, const float* q, cons
                                                                     state[l].tl);
 }
 
+FloatMath float_math_in_use() {
+  return exact_float_math_vectorised() ? FloatMath::Vector : FloatMath::Library;
+}
+
+// Vector asked for, and the vector forms can run here.
+bool runs_vectorised(FloatMath math) {
+  return math == FloatMath::Vector && exact_float_math_vectorised();
+}
+
 // The same steps on whole vectors of points where the processor has AVX2
 // and FMA: every float operation is the one-point function's, in its
 // order, and exp, log and pow are the exact vector forms, so each point
@@ -372,12 +381,16 @@ struct VectorLifting {
 // exp/log pairs a point and varies with the air, so the points go out in
 // chunks as threads come free.
 void derive_equivalent_potential_temperatures(AGridFields& f) {
+  derive_equivalent_potential_temperatures(f, float_math_in_use());
+}
+
+void derive_equivalent_potential_temperatures(AGridFields& f, FloatMath math) {
   const float* pp = f.pp.data();
   const float* qq = f.qq.data();
   const float* tt = f.tt.data();
   float* qt = f.qt.data();
   const std::size_t n = f.qt.size();
-  const bool vectorised = exact_float_math_vectorised();
+  const bool vectorised = runs_vectorised(math);
   const std::size_t width = vectorised ? kBlock : kLanes;
   const std::size_t groups = n / width;
 #pragma omp parallel for schedule(dynamic, kPointChunk / width)
@@ -427,8 +440,8 @@ namespace {
 }
 
 void dewpoint_rh_values(const float* p, const float* q, const float* t, float* td, float* rh,
-                        std::size_t n) {
-  if (!exact_float_math_vectorised()) {
+                        std::size_t n, FloatMath math) {
+  if (!runs_vectorised(math)) {
 #pragma omp parallel for schedule(static)
     for (std::size_t m = 0; m < n; ++m) dewpoint_rh(p[m], q[m], t[m], td[m], rh[m]);
     return;
@@ -461,11 +474,17 @@ void dewpoint_rh(float p, float q, float t, float& td, float& rh) {
 }
 
 void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, Field3& rh) {
-  dewpoint_rh_values(p.data(), q.data(), t.data(), td.data(), rh.data(), p.size());
+  dewpoint_rh(p, q, t, td, rh, float_math_in_use());
+}
+
+void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, Field3& rh,
+                 FloatMath math) {
+  dewpoint_rh_values(p.data(), q.data(), t.data(), td.data(), rh.data(), p.size(), math);
 }
 
 void dewpoint_rh(const Field2& p, const Field2& q, const Field2& t, Field2& td, Field2& rh) {
-  dewpoint_rh_values(p.data(), q.data(), t.data(), td.data(), rh.data(), p.size());
+  dewpoint_rh_values(p.data(), q.data(), t.data(), td.data(), rh.data(), p.size(),
+                     float_math_in_use());
 }
 
 float equivalent_potential_temperature(float p, float q, float t0) {

@@ -28,8 +28,16 @@ void derive_thermodynamic_fields(const RunConfig& config, const GridSizes& sizes
                                  const Field3& dp, const SuppliedFields& supplied,
                                  AGridFields& fields);
 
+// How the whole-array steps below take exp, log and pow: the C library's
+// functions point by point, or the exact vector forms of
+// exact_float_math.hpp (the same bits), which run only where
+// exact_float_math_vectorised() (elsewhere Vector gives Library). Without
+// the argument a step takes the vector forms where they can run.
+enum class FloatMath { Library, Vector };
+
 // qt, point by point from pp, qq and tt (equivalent_potential_temperature).
 void derive_equivalent_potential_temperatures(AGridFields& fields);
+void derive_equivalent_potential_temperatures(AGridFields& fields, FloatMath math);
 
 // Dew point td (K) and relative humidity rh (%) from pressure p (mb),
 // specific humidity q (kg/kg) and temperature t (K), point by point; all
@@ -38,6 +46,8 @@ void derive_equivalent_potential_temperatures(AGridFields& fields);
 // vapour pressure (capped by t) and rh 0; a point where an input holds the
 // undefined value gets the undefined value in both outputs.
 void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, Field3& rh);
+void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, Field3& rh,
+                 FloatMath math);
 void dewpoint_rh(const Field2& p, const Field2& q, const Field2& t, Field2& td, Field2& rh);
 
 // The same for one point.

@@ -127,8 +127,8 @@ TEST(DewpointRh, DryAndUndefinedPointsGiveDefinedValues) {
   }
 }
 
-// The whole-field form, in vectors where the processor allows, gives every
-// point the one-point form's bits: moist, saturated (rh capped at 100),
+// The whole-field form, with the library's functions and in vectors, gives
+// every point the one-point form's bits: moist, saturated (rh capped at 100),
 // dry, negative humidity, a temperature below the dew point (td capped),
 // undefined and NaN inputs, at every lane and in a tail of no whole vector.
 TEST(DewpointRh, EveryKindOfPointAsAloneBitForBit) {
@@ -149,12 +149,17 @@ TEST(DewpointRh, EveryKindOfPointAsAloneBitForBit) {
     q.data()[n] = c[1];
     t.data()[n] = c[2];
   }
-  dewpoint_rh(p, q, t, td, rh);
-  for (std::size_t n = 0; n < p.size(); ++n) {
-    float td1 = 0.0f, rh1 = 0.0f;
-    dewpoint_rh(p.data()[n], q.data()[n], t.data()[n], td1, rh1);
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(td.data()[n]), std::bit_cast<std::uint32_t>(td1)) << n;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(rh.data()[n]), std::bit_cast<std::uint32_t>(rh1)) << n;
+  for (const FloatMath math : {FloatMath::Library, FloatMath::Vector}) {
+    SCOPED_TRACE(math == FloatMath::Library ? "library" : "vector");
+    dewpoint_rh(p, q, t, td, rh, math);
+    for (std::size_t n = 0; n < p.size(); ++n) {
+      float td1 = 0.0f, rh1 = 0.0f;
+      dewpoint_rh(p.data()[n], q.data()[n], t.data()[n], td1, rh1);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(td.data()[n]), std::bit_cast<std::uint32_t>(td1))
+          << n;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(rh.data()[n]), std::bit_cast<std::uint32_t>(rh1))
+          << n;
+    }
   }
 }
 
@@ -348,18 +353,22 @@ TEST(DeriveThermodynamicFields, EveryKindOfAirAsAloneBitForBit) {
       }
     }
   }
-  derive_equivalent_potential_temperatures(f);
-  for (int k = 1; k <= nz; ++k) {
-    for (int j = 1; j <= ny; ++j) {
-      for (int i = 1; i <= nx; ++i) {
-        const float alone =
-            equivalent_potential_temperature(f.pp(i, j, k), f.qq(i, j, k), f.tt(i, j, k));
-        const float got = f.qt(i, j, k);
-        if (std::isnan(alone)) {
-          ASSERT_TRUE(std::isnan(got)) << i << " " << j << " " << k;
-        } else {
-          ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(alone))
-              << i << " " << j << " " << k << ": " << got << " " << alone;
+  // The library's functions in groups of lanes, and the vector forms.
+  for (const FloatMath math : {FloatMath::Library, FloatMath::Vector}) {
+    SCOPED_TRACE(math == FloatMath::Library ? "library" : "vector");
+    derive_equivalent_potential_temperatures(f, math);
+    for (int k = 1; k <= nz; ++k) {
+      for (int j = 1; j <= ny; ++j) {
+        for (int i = 1; i <= nx; ++i) {
+          const float alone =
+              equivalent_potential_temperature(f.pp(i, j, k), f.qq(i, j, k), f.tt(i, j, k));
+          const float got = f.qt(i, j, k);
+          if (std::isnan(alone)) {
+            ASSERT_TRUE(std::isnan(got)) << i << " " << j << " " << k;
+          } else {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(alone))
+                << i << " " << j << " " << k << ": " << got << " " << alone;
+          }
         }
       }
     }
