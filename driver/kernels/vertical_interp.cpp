@@ -1,9 +1,11 @@
 #include "vertical_interp.hpp"
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "undefined_value.hpp"
@@ -63,10 +65,60 @@ void bracket_row(int j, int nx, int nz, const Field3& z, std::span<const float> 
   }
 }
 
+// One level of one row: column i (from 0) at mid-layer k (from 1) is
+// source[i + (k - 1) * layer]; the target is the weighted mean of the
+// bracket's two mid-layers, or undefined where the bracket is 0.
+void interpolate_level_row(const float* source, std::size_t layer, const int* bracket,
+                           const float* weight, float* target, std::size_t columns) {
+  for (std::size_t i = 0; i < columns; ++i) {
+    const int k = bracket[i];
+    if (k == 0) {
+      target[i] = kUndefinedValue;
+      continue;
+    }
+    const float w = weight[i];
+    const float* column = source + i;
+    target[i] = (1.0f - w) * column[static_cast<std::size_t>(k) * layer] +
+                w * column[static_cast<std::size_t>(k - 1) * layer];
+  }
+}
+
+// The same eight columns at a time where the processor has AVX2: the two
+// mid-layers gathered (a bracket of 0 reads layers 1 and 0 of its own
+// column, then takes the undefined value), the same products and sum.
+// Only for fields of fewer than 2^31 values, whose offsets fit an int.
+[[gnu::target("avx2")]] void interpolate_level_row_avx2(const float* source, std::size_t layer,
+                                                        const int* bracket, const float* weight,
+                                                        float* target, std::size_t columns) {
+  constexpr std::size_t kWidth = 8;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i layer_v = _mm256_set1_epi32(static_cast<int>(layer));
+  const __m256i one = _mm256_set1_epi32(1);
+  std::size_t i = 0;
+  for (; i + kWidth <= columns; i += kWidth) {
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bracket + i));
+    const __m256i undefined = _mm256_cmpeq_epi32(k, _mm256_setzero_si256());
+    const __m256i upper = _mm256_max_epi32(k, one);
+    const __m256i at = _mm256_add_epi32(lanes, _mm256_set1_epi32(static_cast<int>(i)));
+    const __m256i above = _mm256_add_epi32(at, _mm256_mullo_epi32(upper, layer_v));
+    const __m256i below =
+        _mm256_add_epi32(at, _mm256_mullo_epi32(_mm256_sub_epi32(upper, one), layer_v));
+    const __m256 a = _mm256_i32gather_ps(source, above, 4);
+    const __m256 b = _mm256_i32gather_ps(source, below, 4);
+    const __m256 w = _mm256_loadu_ps(weight + i);
+    const __m256 value = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), w), a),
+                                       _mm256_mul_ps(w, b));
+    _mm256_storeu_ps(target + i, _mm256_blendv_ps(value, _mm256_set1_ps(kUndefinedValue),
+                                                  _mm256_castsi256_ps(undefined)));
+  }
+  interpolate_level_row(source + i, layer, bracket + i, weight + i, target + i, columns - i);
+}
+
 // One row of every target, field after field (each reads one source and
 // writes one target, level by level along x).
 void interpolate_row(int j, int nx, int level_count, const RowBrackets& b,
                      std::span<const Field3* const> sources, std::span<Field3* const> targets) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   const auto columns = static_cast<std::size_t>(nx);
   const int* bracket = b.k.data();
   const float* weight = b.w.data();
@@ -76,20 +128,14 @@ void interpolate_row(int j, int nx, int level_count, const RowBrackets& b,
     // Column i of the row at mid-layer k is source[i - 1 + (k - 1) * layer].
     const float* source = &s(1, j, 1);
     const std::size_t layer = s.plane_size();
+    const bool gather = avx2 && s.size() <= static_cast<std::size_t>(INT32_MAX);
     for (int level = 1; level <= level_count; ++level) {
       const std::size_t first = static_cast<std::size_t>(level - 1) * columns;
       float* target = &t(1, j, level);
-      for (std::size_t i = 0; i < columns; ++i) {
-        const int k = bracket[first + i];
-        if (k == 0) {
-          target[i] = kUndefinedValue;
-          continue;
-        }
-        const float w = weight[first + i];
-        const float* column = source + i;
-        target[i] = (1.0f - w) * column[static_cast<std::size_t>(k) * layer] +
-                    w * column[static_cast<std::size_t>(k - 1) * layer];
-      }
+      if (gather)
+        interpolate_level_row_avx2(source, layer, bracket + first, weight + first, target, columns);
+      else
+        interpolate_level_row(source, layer, bracket + first, weight + first, target, columns);
     }
   }
 }

@@ -70,6 +70,32 @@ TEST(VerticalInterpolation, HeightIsPressureWithTheCoordinateTurnedOver) {
   EXPECT_EQ(in_pressure[1][1], kUndef);
 }
 
+// A row of many columns (worked eight at a time where the processor
+// allows, the rest one by one) gives each column what it gives alone:
+// columns whose brackets differ from lane to lane, levels below and above
+// some columns (undefined there), and a tail of no whole eight.
+TEST(VerticalInterpolation, AWideRowGivesEachColumnWhatItGivesAlone) {
+  constexpr int kColumns = 21, kLayers = 12;
+  std::vector<std::vector<float>> columns(kColumns);
+  for (int c = 0; c < kColumns; ++c) {
+    const float bottom = c % 5 == 0 ? 980.0f : 1005.0f - 1.5f * static_cast<float>(c);
+    for (int k = 0; k < kLayers; ++k)
+      columns[static_cast<std::size_t>(c)].push_back(bottom - (37.0f + static_cast<float>(c)) *
+                                                                  static_cast<float>(k));
+  }
+  const std::vector<float> levels = {1010.0f, 1000.0f, 975.0f, 900.0f, 850.0f,
+                                     700.0f,  600.0f,  400.0f, 300.0f};
+  const auto row = interpolate(false, columns, levels);
+  int undefined = 0;
+  for (int c = 0; c < kColumns; ++c) {
+    const std::vector<float> alone =
+        interpolate(false, {columns[static_cast<std::size_t>(c)]}, levels)[0];
+    EXPECT_EQ(row[static_cast<std::size_t>(c)], alone) << "column " << c;
+    for (const float v : alone) undefined += v == kUndef ? 1 : 0;
+  }
+  EXPECT_GT(undefined, 0);  // the premise: some levels lie outside some columns
+}
+
 TEST(VerticalInterpolation, OneLayerBracketsNothing) {
   EXPECT_EQ(interpolate(false, {{1000.0f}, {900.0f}}, {1000.0f, 950.0f}),
             (std::vector<std::vector<float>>{{kUndef, kUndef}, {kUndef, kUndef}}));
