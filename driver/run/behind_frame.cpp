@@ -157,14 +157,6 @@ void wait_behind_frame() {
   make_deferred_stop();
 }
 
-EveryFrameThread::EveryFrameThread() : threads_(omp_get_max_threads()) {
-  Helper& h = helper();
-  const std::lock_guard<std::mutex> lock(h.mutex);
-  if (h.frame_threads > 0) omp_set_num_threads(h.frame_threads);
-}
-
-EveryFrameThread::~EveryFrameThread() { omp_set_num_threads(threads_); }
-
 void close_frame_gate() {
   Helper& h = helper();
   const std::lock_guard<std::mutex> lock(h.mutex);

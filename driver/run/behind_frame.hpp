@@ -30,21 +30,6 @@ void run_behind_frame(std::function<void()> work);
 // Waits for the work started last, if any; a stop in it stops the run here.
 void wait_behind_frame();
 
-// While it lives, the frame's parallel loops run on the frame's whole
-// thread count, also while work runs behind it: for a step whose threads
-// take their points as they come free (a dynamic share), which then loses
-// nothing when the helper takes its cores back.
-class EveryFrameThread {
- public:
-  EveryFrameThread();
-  ~EveryFrameThread();
-  EveryFrameThread(const EveryFrameThread&) = delete;
-  EveryFrameThread& operator=(const EveryFrameThread&) = delete;
-
- private:
-  int threads_;
-};
-
 // A step of the frame that the work behind it may wait for: the frame
 // closes the gate before it starts the work and opens it once the step is
 // done, and the work waits at the gate before it reads what the step

@@ -193,12 +193,10 @@ void process_frame(RunContext& run, RunState& state) {
   if (steps.diagnose_surface_layer)
     diagnose_surface_layer(config, state.sizes, state.frame, state.fields);
   if (steps.swath || steps.sigma) start_swath_and_sigma_products(steps, run, state);
-  if (steps.equivalent_potential_temperature) {
-    // Its points go out in chunks as threads come free: it takes every
-    // thread, the helper's too while the sigma levels wait for it.
-    const EveryFrameThread every_thread;
+  // On the frame's threads: the helper writes the sigma levels' records
+  // before qt meanwhile.
+  if (steps.equivalent_potential_temperature)
     derive_equivalent_potential_temperatures(state.fields);
-  }
   open_frame_gate();
   search_storm_centre(state.sizes, state.domain, state.frame, state.fields, state.geometry,
                       state.storm);
