@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -306,6 +307,9 @@ struct LevelPlanes {
       const CylinderLevelField& field = kCylinderLevelTable[n];
       if (field.height != nullptr) height[n] = view(h.*field.height, k);
       sample[n] = &(c.*field.sample);
+      // One place serves every sample array: they share one shape.
+      assert(sample[n]->nx() == sample[0]->nx() && sample[n]->ny() == sample[0]->ny() &&
+             sample[n]->nz() == sample[0]->nz());
     }
   }
   std::array<PlaneView, kCylinderLevelFields> height{};
