@@ -282,11 +282,34 @@ struct VectorLifting {
   return _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_NGT_UQ);
 }
 
+// The mixing ratio r = q / (1 - q) and the vapour pressure r p / (r +
+// kGasConstantRatio) (mb) of air at pressure p (mb) with humidity q.
+struct VectorVapour {
+  __m256 r, e;
+};
+
+[[gnu::target("avx2,fma")]] inline VectorVapour vector_vapour(__m256 p, __m256 q) {
+  const __m256 r = _mm256_div_ps(q, _mm256_sub_ps(vset(1.0f), q));
+  return {r, _mm256_div_ps(_mm256_mul_ps(r, p), _mm256_add_ps(r, vset(kGasConstantRatio)))};
+}
+
+// The ratio e / kMagnusPressure, where it is not a positive number, and its
+// log (log 1 there: those points take their limit instead).
+struct MagnusRatio {
+  __m256 ratio, none, log;
+};
+
+[[gnu::target("avx2,fma")]] inline MagnusRatio magnus_ratio(__m256 e) {
+  const __m256 ratio = _mm256_div_ps(e, vset(kMagnusPressure));
+  const __m256 none = not_positive(ratio);
+  return {ratio, none, exact_logf8(select(none, vset(1.0f), ratio))};
+}
+
 [[gnu::target("avx2,fma")]] VectorParcel vector_parcel_of(__m256 p, __m256 q) {
   VectorParcel parcel;
-  parcel.r = _mm256_div_ps(q, _mm256_sub_ps(vset(1.0f), q));
-  parcel.e0 = _mm256_div_ps(_mm256_mul_ps(parcel.r, p),
-                            _mm256_add_ps(vset(kGasConstantRatio), parcel.r));
+  const VectorVapour vapour = vector_vapour(p, q);
+  parcel.r = vapour.r;
+  parcel.e0 = vapour.e;
   parcel.dry = not_positive(_mm256_div_ps(parcel.e0, vset(kMagnusPressure)));
   const __m256 moisture = _mm256_sub_ps(vset(1.0f), _mm256_mul_ps(vset(0.245f), parcel.r));
   parcel.c = _mm256_div_ps(vset(1.0f), _mm256_mul_ps(vset(kKappa), moisture));
@@ -301,14 +324,11 @@ struct VectorLifting {
 }
 
 [[gnu::target("avx2,fma")]] __m256 vector_dew_or_frost_point(__m256 e) {
-  const __m256 ratio = _mm256_div_ps(e, vset(kMagnusPressure));
-  const __m256 no_ratio = not_positive(ratio);
-  // Points without a positive ratio take log(1) here and their limit below.
-  const __m256 x = exact_logf8(select(no_ratio, vset(1.0f), ratio));
+  const MagnusRatio m = magnus_ratio(e);
   const __m256 above = _mm256_cmp_ps(e, vset(kMagnusPressure), _CMP_GT_OQ);
   __m256 point = magnus_point(select(above, vset(kWaterB), vset(kIceB)),
-                              select(above, vset(kWaterA), vset(kIceA)), x);
-  point = select(no_ratio, vset(-kIceB + kFreezingPoint), point);
+                              select(above, vset(kWaterA), vset(kIceA)), m.log);
+  point = select(m.none, vset(-kIceB + kFreezingPoint), point);
   const __m256 at_reference = _mm256_cmp_ps(e, vset(kMagnusPressure), _CMP_EQ_OQ);
   return select(at_reference, vset(kFreezingPoint), point);
 }
@@ -418,19 +438,15 @@ namespace {
       _mm256_or_ps(_mm256_cmp_ps(pv, vset(kUndefinedValue), _CMP_EQ_OQ),
                    _mm256_or_ps(_mm256_cmp_ps(qv, vset(kUndefinedValue), _CMP_EQ_OQ),
                                 _mm256_cmp_ps(tv, vset(kUndefinedValue), _CMP_EQ_OQ)));
-  const __m256 r = _mm256_div_ps(qv, _mm256_sub_ps(vset(1.0f), qv));
-  const __m256 e = _mm256_div_ps(_mm256_mul_ps(r, pv), _mm256_add_ps(r, vset(kGasConstantRatio)));
-  const __m256 ratio = _mm256_div_ps(e, vset(kMagnusPressure));
-  const __m256 no_ratio = not_positive(ratio);
-  // Points without a positive ratio take log(1) here and their limit below.
-  const __m256 x = exact_logf8(select(no_ratio, vset(1.0f), ratio));
-  const __m256 dew = select(no_ratio, vset(-kWaterB + kFreezingPoint),
-                            magnus_point(vset(kWaterB), vset(kWaterA), x));
+  const __m256 e = vector_vapour(pv, qv).e;
+  const MagnusRatio m = magnus_ratio(e);
+  const __m256 dew = select(m.none, vset(-kWaterB + kFreezingPoint),
+                            magnus_point(vset(kWaterB), vset(kWaterA), m.log));
   const __m256 celsius = _mm256_sub_ps(tv, vset(kFreezingPoint));
   const __m256 exponent = _mm256_div_ps(_mm256_mul_ps(vset(kWaterA), celsius),
                                         _mm256_add_ps(celsius, vset(kWaterB)));
   const __m256 es = _mm256_mul_ps(vset(kMagnusPressure), exact_expf8(exponent));
-  const __m256 has_vapour = _mm256_cmp_ps(ratio, _mm256_setzero_ps(), _CMP_GT_OQ);
+  const __m256 has_vapour = _mm256_cmp_ps(m.ratio, _mm256_setzero_ps(), _CMP_GT_OQ);
   const __m256 humidity =
       select(has_vapour,
              _mm256_min_ps(vset(100.0f), _mm256_div_ps(_mm256_mul_ps(vset(100.0f), e), es)),
