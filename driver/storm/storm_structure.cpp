@@ -10,6 +10,7 @@
 
 #include "fixed_format.hpp"
 #include "physical_constants.hpp"
+#include "polar_rays.hpp"
 
 namespace tevanor {
 
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int kMargin = 3;  // points between the grid's edge and the usable window
 
-constexpr float kRingSpacing = 1852.0f;   // metres, one nautical mile
+constexpr float kRingSpacing = 1852.0f;   // metres, one nautical mile (as the rays)
 constexpr int kMaxRings = 900;            // nint(1666800 / 1852)
 constexpr int kAzimuths = 360;
 constexpr int kTangentialRingLimit = 2 * kMaxRings / 3;  // rings of the mean-wind scan
@@ -114,11 +115,12 @@ int circle_half_width(float dj, float dx, float r2, int ni) {
   return n;
 }
 
-// Whether any of n points has a squared speed that is not below `best`.
+// Whether any of n points has a squared speed that is not below `best`
+// (counted, so that the processor tests several points at once).
 bool any_not_below(const float* u, const float* v, int n, float best) {
-  bool any = false;
-  for (int i = 0; i < n; ++i) any |= !(v[i] * v[i] + u[i] * u[i] < best);
-  return any;
+  int count = 0;
+  for (int i = 0; i < n; ++i) count += v[i] * v[i] + u[i] * u[i] < best ? 0 : 1;
+  return count > 0;
 }
 
 // Strongest 10 m wind within the largest circle that fits in the window
@@ -190,41 +192,6 @@ float rotation_angle(float c, float s) {
   return sigma * std::acos(c);
 }
 
-// Lower grid index and fraction of a sample at offset `offset` (points)
-// from `centre`. Rounding of the ring geometry can reach a little past the
-// usable window; the index is kept where both neighbours are grid points.
-void sample_index(float offset, int centre, int n, int& lower, float& fraction) {
-  int base = static_cast<int>(offset);
-  if (offset < 0.0f) base = base - 1;
-  fraction = offset - static_cast<float>(base);
-  lower = std::clamp(base + centre, 1, n - 1);
-}
-
-// The offsets of the four grid points about a sample whose lower
-// neighbour is (i0, j0); the same for every field of the grid.
-struct Corners {
-  Corners(const Field2& f, int i0, int j0)
-      : c00(f.index(i0, j0)), c10(f.index(i0 + 1, j0)), c01(f.index(i0, j0 + 1)),
-        c11(f.index(i0 + 1, j0 + 1)) {}
-  std::size_t c00, c10, c01, c11;
-};
-
-float bilinear(const float* f, const Corners& at, float fx, float fy) {
-  return fx * (fy * f[at.c11] + (1.0f - fy) * f[at.c10]) +
-         (1.0f - fx) * (fy * f[at.c01] + (1.0f - fy) * f[at.c00]);
-}
-
-// One azimuth's rings, worked out ring after ring in passes that the
-// processor runs on several rings at once: the sample positions, then the
-// 10 m wind and its speed (kt).
-struct RayPositions {
-  explicit RayPositions(int rings)
-      : y(rings + 1), fy(rings + 1), x(rings + 1), fx(rings + 1), u(rings + 1), v(rings + 1),
-        speed(rings + 1), j0(rings + 1), i0(rings + 1) {}
-  std::vector<float> y, fy, x, fx, u, v, speed;
-  std::vector<int> j0, i0;
-};
-
 // The last of rings 1..rings whose speed reaches `threshold`, 0 for none.
 int last_ring_reaching(const std::vector<float>& speed, int rings, float threshold) {
   int last = 0;
@@ -241,39 +208,32 @@ void sample_polar_grid(const GridSizes& sizes, const AGridFields& fields,
   const WindRotation rotation = geometry.wind_rotation_at(ic, jc);
   const float alpha = rotation_angle(rotation.cosa, rotation.sina);
   const float dtheta = static_cast<float>(2.0 * kPiDouble / kAzimuths);
-  const float dxc = geometry.row_dx_m(jc);
-  const float dy_m = geometry.dy_m;
-  const float* dx_m = geometry.dx_m.data();  // dx_m[j - 1] for row j
-  const float *p0 = fields.p0.data(), *u10 = fields.u10.data(), *v10 = fields.v10.data();
-  RayPositions ray(last_ring);
+  RayGrid rays;
+  rays.nx = sizes.nx;
+  rays.ny = sizes.ny;
+  rays.ic = ic;
+  rays.jc = jc;
+  rays.dxc = geometry.row_dx_m(jc);
+  rays.dy_m = geometry.dy_m;
+  rays.dx_m = geometry.dx_m.data();
+  rays.p0 = &fields.p0;
+  rays.u10 = &fields.u10;
+  rays.v10 = &fields.v10;
+  RaySamples ray(last_ring);
+  std::vector<float> speed(static_cast<std::size_t>(last_ring) + 1);
 
   for (int k = 1; k <= kAzimuths; ++k) {
     const float theta = static_cast<float>(k) * dtheta - alpha;
     const float st = std::sin(theta), ct = std::cos(theta);
-    for (int m = 1; m <= last_ring; ++m) ray.y[m] = static_cast<float>(m) * st * kRingSpacing / dy_m;
-    for (int m = 1; m <= last_ring; ++m) sample_index(ray.y[m], jc, sizes.ny, ray.j0[m], ray.fy[m]);
-    for (int m = 1; m <= last_ring; ++m) {
-      const float fy = ray.fy[m];
-      const int j0 = ray.j0[m];
-      const float dxs = 0.5f * ((1.0f - fy) * dx_m[j0 - 1] + dxc + fy * dx_m[j0]);
-      ray.x[m] = static_cast<float>(m) * ct * kRingSpacing / dxs;
-    }
-    for (int m = 1; m <= last_ring; ++m) sample_index(ray.x[m], ic, sizes.nx, ray.i0[m], ray.fx[m]);
+    sample_ray(rays, st, ct, last_ring, wind_rings, pressure, ray);
     if (pressure)
-      for (int m = 1; m <= last_ring; ++m)
-        grid.p(k, m) = bilinear(p0, Corners(fields.p0, ray.i0[m], ray.j0[m]), ray.fx[m], ray.fy[m]);
-    for (int m = 1; m <= wind_rings; ++m) {
-      const Corners at(fields.u10, ray.i0[m], ray.j0[m]);
-      ray.u[m] = bilinear(u10, at, ray.fx[m], ray.fy[m]);
-      ray.v[m] = bilinear(v10, at, ray.fx[m], ray.fy[m]);
-    }
+      for (int m = 1; m <= last_ring; ++m) grid.p(k, m) = ray.p[m];
     for (int m = 1; m <= wind_rings; ++m)
       grid.vt_sum(m) = grid.vt_sum(m) + (ray.v[m] * ct - ray.u[m] * st);
-    for (int m = 1; m <= wind_rings; ++m)
-      ray.speed[m] = std::sqrt(ray.v[m] * ray.v[m] + ray.u[m] * ray.u[m]) * kKnotsPerMs;
+    for (int m = 1; m <= wind_rings; ++m) speed[m] = ray.speed[m] * kKnotsPerMs;
     for (std::size_t t = 0; t < kThresholds; ++t)
       grid.last_reaching(k)[t] =
-          last_ring_reaching(ray.speed, wind_rings, static_cast<float>(kWindThresholdsKt[t]));
+          last_ring_reaching(speed, wind_rings, static_cast<float>(kWindThresholdsKt[t]));
   }
 
   // Azimuth 0 is azimuth 360; ring 0 is the centre.
