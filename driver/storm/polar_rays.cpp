@@ -12,8 +12,6 @@ namespace tevanor {
 
 namespace {
 
-constexpr float kRingSpacing = 1852.0f;  // metres, one nautical mile
-
 // Lower grid index and fraction of a sample at offset `offset` (points)
 // from `centre`. Rounding of the ring geometry can reach a little past the
 // usable window; the index is kept where both neighbours are grid points.

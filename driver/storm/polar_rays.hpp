@@ -20,6 +20,8 @@
 
 namespace tevanor {
 
+inline constexpr float kRingSpacing = 1852.0f;  // metres between rings, one nautical mile
+
 // What every ray about one centre shares.
 struct RayGrid {
   int nx = 0, ny = 0;    // the A-grid

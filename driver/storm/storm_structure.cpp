@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kMargin = 3;  // points between the grid's edge and the usable window
 
-constexpr float kRingSpacing = 1852.0f;   // metres, one nautical mile (as the rays)
 constexpr int kMaxRings = 900;            // nint(1666800 / 1852)
 constexpr int kAzimuths = 360;
 constexpr int kTangentialRingLimit = 2 * kMaxRings / 3;  // rings of the mean-wind scan
