@@ -244,10 +244,6 @@ void equivalent_potential_temperature_lanes(const float* p, const float* q, cons
                                                                     state[l].tl);
 }
 
-FloatMath float_math_in_use() {
-  return exact_float_math_vectorised() ? FloatMath::Vector : FloatMath::Library;
-}
-
 // Vector asked for, and the vector forms can run here.
 bool runs_vectorised(FloatMath math) {
   return math == FloatMath::Vector && exact_float_math_vectorised();
@@ -400,10 +396,6 @@ struct MagnusRatio {
 // the points past the last whole one alone. The lifting costs up to 11
 // exp/log pairs a point and varies with the air, so the points go out in
 // chunks as threads come free.
-void derive_equivalent_potential_temperatures(AGridFields& f) {
-  derive_equivalent_potential_temperatures(f, float_math_in_use());
-}
-
 void derive_equivalent_potential_temperatures(AGridFields& f, FloatMath math) {
   const float* pp = f.pp.data();
   const float* qq = f.qq.data();
@@ -489,10 +481,6 @@ void dewpoint_rh(float p, float q, float t, float& td, float& rh) {
   rh = has_vapour ? std::min(100.0f * e / es, 100.0f) : 0.0f;
 }
 
-void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, Field3& rh) {
-  dewpoint_rh(p, q, t, td, rh, float_math_in_use());
-}
-
 void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, Field3& rh,
                  FloatMath math) {
   dewpoint_rh_values(p.data(), q.data(), t.data(), td.data(), rh.data(), p.size(), math);
@@ -500,7 +488,7 @@ void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, 
 
 void dewpoint_rh(const Field2& p, const Field2& q, const Field2& t, Field2& td, Field2& rh) {
   dewpoint_rh_values(p.data(), q.data(), t.data(), td.data(), rh.data(), p.size(),
-                     float_math_in_use());
+                     FloatMath::Vector);
 }
 
 float equivalent_potential_temperature(float p, float q, float t0) {

@@ -31,13 +31,13 @@ void derive_thermodynamic_fields(const RunConfig& config, const GridSizes& sizes
 // How the whole-array steps below take exp, log and pow: the C library's
 // functions point by point, or the exact vector forms of
 // exact_float_math.hpp (the same bits), which run only where
-// exact_float_math_vectorised() (elsewhere Vector gives Library). Without
-// the argument a step takes the vector forms where they can run.
+// exact_float_math_vectorised() (elsewhere Vector gives Library), so the
+// default takes the vector forms where they can run.
 enum class FloatMath { Library, Vector };
 
 // qt, point by point from pp, qq and tt (equivalent_potential_temperature).
-void derive_equivalent_potential_temperatures(AGridFields& fields);
-void derive_equivalent_potential_temperatures(AGridFields& fields, FloatMath math);
+void derive_equivalent_potential_temperatures(AGridFields& fields,
+                                              FloatMath math = FloatMath::Vector);
 
 // Dew point td (K) and relative humidity rh (%) from pressure p (mb),
 // specific humidity q (kg/kg) and temperature t (K), point by point; all
@@ -45,9 +45,8 @@ void derive_equivalent_potential_temperatures(AGridFields& fields, FloatMath mat
 // A point without vapour (q of 0 or below) gets the dew point of vanishing
 // vapour pressure (capped by t) and rh 0; a point where an input holds the
 // undefined value gets the undefined value in both outputs.
-void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, Field3& rh);
 void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, Field3& rh,
-                 FloatMath math);
+                 FloatMath math = FloatMath::Vector);
 void dewpoint_rh(const Field2& p, const Field2& q, const Field2& t, Field2& td, Field2& rh);
 
 // The same for one point.

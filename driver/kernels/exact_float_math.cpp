@@ -20,45 +20,26 @@ alignas(64) const std::uint64_t kExp2Table[32] = {
     0x3fef5818dcfba487u, 0x3fef7c97337b9b5fu, 0x3fefa4afa2a490dau, 0x3fefd0765b6e4540u,
 };
 
-// Pairs {1/c, log(c)}: c near the centre of subinterval i, 1/c a double
-// and log(c) the logarithm of the c that double stands for.
-alignas(64) const double kLogTable[32] = {
-    0x1.661ec79f8f3bep+0, -0x1.57bf7808caadep-2,
-    0x1.571ed4aaf883dp+0, -0x1.2bef0a7c06ddbp-2,
-    0x1.49539f0f010b0p+0, -0x1.01eae7f513a67p-2,
-    0x1.3c995b0b80385p+0, -0x1.b31d8a68224e9p-3,
-    0x1.30d190c8864a5p+0, -0x1.6574f0ac07758p-3,
-    0x1.25e227b0b8ea0p+0, -0x1.1aa2bc79c8100p-3,
-    0x1.1bb4a4a1a343fp+0, -0x1.a4e76ce8c0e5ep-4,
-    0x1.12358f08ae5bap+0, -0x1.1973c5a611cccp-4,
-    0x1.0953f419900a7p+0, -0x1.252f438e10c1ep-5,
-    0x1.0000000000000p+0, 0x0.0p+0,
-    0x1.e608cfd9a47acp-1, 0x1.aa5aa5df25984p-5,
-    0x1.ca4b31f026aa0p-1, 0x1.c5e53aa362eb4p-4,
-    0x1.b2036576afce6p-1, 0x1.526e57720db08p-3,
-    0x1.9c2d163a1aa2dp-1, 0x1.bc2860d224770p-3,
-    0x1.886e6037841edp-1, 0x1.1058bc8a07ee1p-2,
-    0x1.767dcf5534862p-1, 0x1.4043057b6ee09p-2,
+// For the 16 subintervals i of the log table range: 1/c with c near the
+// centre of subinterval i (a double), log(c) and log2(c) of the c that
+// double stands for.
+alignas(64) const double kLogInvC[16] = {
+    0x1.661ec79f8f3bep+0, 0x1.571ed4aaf883dp+0, 0x1.49539f0f010b0p+0, 0x1.3c995b0b80385p+0,
+    0x1.30d190c8864a5p+0, 0x1.25e227b0b8ea0p+0, 0x1.1bb4a4a1a343fp+0, 0x1.12358f08ae5bap+0,
+    0x1.0953f419900a7p+0, 0x1.0000000000000p+0, 0x1.e608cfd9a47acp-1, 0x1.ca4b31f026aa0p-1,
+    0x1.b2036576afce6p-1, 0x1.9c2d163a1aa2dp-1, 0x1.886e6037841edp-1, 0x1.767dcf5534862p-1,
 };
-
-// The same pairs with log2(c).
-alignas(64) const double kLog2Table[32] = {
-    0x1.661ec79f8f3bep+0, -0x1.efec65b963019p-2,
-    0x1.571ed4aaf883dp+0, -0x1.b0b6832d4fca4p-2,
-    0x1.49539f0f010b0p+0, -0x1.7418b0a1fb77bp-2,
-    0x1.3c995b0b80385p+0, -0x1.39de91a6dcf7bp-2,
-    0x1.30d190c8864a5p+0, -0x1.01d9bf3f2b631p-2,
-    0x1.25e227b0b8ea0p+0, -0x1.97c1d1b3b7af0p-3,
-    0x1.1bb4a4a1a343fp+0, -0x1.2f9e393af3c9fp-3,
-    0x1.12358f08ae5bap+0, -0x1.960cbbf788d5cp-4,
-    0x1.0953f419900a7p+0, -0x1.a6f9db6475fcep-5,
-    0x1.0000000000000p+0, 0x0.0p+0,
-    0x1.e608cfd9a47acp-1, 0x1.338ca9f24f53dp-4,
-    0x1.ca4b31f026aa0p-1, 0x1.476a9543891bap-3,
-    0x1.b2036576afce6p-1, 0x1.e840b4ac4e4d2p-3,
-    0x1.9c2d163a1aa2dp-1, 0x1.40645f0c6651cp-2,
-    0x1.886e6037841edp-1, 0x1.88e9c2c1b9ff8p-2,
-    0x1.767dcf5534862p-1, 0x1.ce0a44eb17bccp-2,
+alignas(64) const double kLogC[16] = {
+    -0x1.57bf7808caadep-2, -0x1.2bef0a7c06ddbp-2, -0x1.01eae7f513a67p-2, -0x1.b31d8a68224e9p-3,
+    -0x1.6574f0ac07758p-3, -0x1.1aa2bc79c8100p-3, -0x1.a4e76ce8c0e5ep-4, -0x1.1973c5a611cccp-4,
+    -0x1.252f438e10c1ep-5, 0x0.0p+0, 0x1.aa5aa5df25984p-5, 0x1.c5e53aa362eb4p-4,
+    0x1.526e57720db08p-3, 0x1.bc2860d224770p-3, 0x1.1058bc8a07ee1p-2, 0x1.4043057b6ee09p-2,
+};
+alignas(64) const double kLog2C[16] = {
+    -0x1.efec65b963019p-2, -0x1.b0b6832d4fca4p-2, -0x1.7418b0a1fb77bp-2, -0x1.39de91a6dcf7bp-2,
+    -0x1.01d9bf3f2b631p-2, -0x1.97c1d1b3b7af0p-3, -0x1.2f9e393af3c9fp-3, -0x1.960cbbf788d5cp-4,
+    -0x1.a6f9db6475fcep-5, 0x0.0p+0, 0x1.338ca9f24f53dp-4, 0x1.476a9543891bap-3,
+    0x1.e840b4ac4e4d2p-3, 0x1.40645f0c6651cp-2, 0x1.88e9c2c1b9ff8p-2, 0x1.ce0a44eb17bccp-2,
 };
 
 void expf_lanes(const float* x, float* y, int mask) {

@@ -49,11 +49,11 @@ namespace exact_math_detail {
 // 2^(i/32) as bits, less i << 47 (the exponent's share added back from the
 // rounded multiple of 1/32).
 extern const std::uint64_t kExp2Table[32];
-// 1/c and log(c) for the 16 subintervals of [0x3f330000, 0x3fb30000) of
-// the float bits: element 2i is 1/c, 2i + 1 is log(c).
-extern const double kLogTable[32];
-// The same with log2(c).
-extern const double kLog2Table[32];
+// 1/c, log(c) and log2(c) for the 16 subintervals of [0x3f330000,
+// 0x3fb30000) of the float bits.
+extern const double kLogInvC[16];
+extern const double kLogC[16];
+extern const double kLog2C[16];
 
 inline constexpr double kExpShift = 0x1.8p52;             // rounds to an integer
 inline constexpr double kInvLn2Times32 = 0x1.71547652b82fep+5;
@@ -162,19 +162,19 @@ struct LogTerms {
 };
 
 template <int Half>
-[[gnu::target("avx2,fma")]] inline LogTerms log_terms(const LogSplit& split, const double* table) {
+[[gnu::target("avx2,fma")]] inline LogTerms log_terms(const LogSplit& split,
+                                                      const double* log_table) {
   const __m128i k = half_of<Half>(split.k), index = half_of<Half>(split.index);
   const __m256d z = _mm256_cvtps_pd(_mm_castsi128_ps(half_of<Half>(split.iz)));
-  const __m128i pair = _mm_slli_epi32(index, 1);
-  const __m256d invc = gather(table, pair);
-  const __m256d logc = gather(table + 1, pair);
+  const __m256d invc = gather(kLogInvC, index);
+  const __m256d logc = gather(log_table, index);
   return {_mm256_fmadd_pd(z, invc, _mm256_set1_pd(-1.0)), _mm256_cvtepi32_pd(k), logc};
 }
 
 // log of four of the split floats, in double.
 template <int Half>
 [[gnu::target("avx2,fma")]] inline __m256d logf_table_path(const LogSplit& split) {
-  const LogTerms t = log_terms<Half>(split, kLogTable);
+  const LogTerms t = log_terms<Half>(split, kLogC);
   const __m256d r = t.r;
   const __m256d y0 = _mm256_fmadd_pd(t.k, _mm256_set1_pd(kLn2), t.logc);
   __m256d y = _mm256_fmadd_pd(r, _mm256_set1_pd(kLogA1), _mm256_set1_pd(kLogA2));
@@ -202,7 +202,7 @@ template <int Half>
 // log2 of four of the split floats, in double.
 template <int Half>
 [[gnu::target("avx2,fma")]] inline __m256d log2_table_path(const LogSplit& split) {
-  const LogTerms t = log_terms<Half>(split, kLog2Table);
+  const LogTerms t = log_terms<Half>(split, kLog2C);
   const __m256d r = t.r;
   const __m256d y0 = _mm256_add_pd(t.k, t.logc);
   const __m256d p1 = _mm256_fmadd_pd(r, _mm256_set1_pd(kLog2A0), _mm256_set1_pd(kLog2A1));
