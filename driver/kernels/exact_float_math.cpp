@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "cpu_features.hpp"
+
 namespace tevanor {
 
 namespace exact_math_detail {
@@ -117,8 +119,7 @@ bool reproduces_library() {
 }  // namespace
 
 bool exact_float_math_vectorised() {
-  static const bool vectorised = __builtin_cpu_supports("avx2") &&
-                                 __builtin_cpu_supports("fma") && reproduces_library();
+  static const bool vectorised = cpu_has_avx2_and_fma() && reproduces_library();
   return vectorised;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpu_features.hpp"
 #include "undefined_value.hpp"
 
 namespace tevanor {
@@ -118,7 +119,7 @@ void interpolate_level_row(const float* source, std::size_t layer, const int* br
 // writes one target, level by level along x).
 void interpolate_row(int j, int nx, int level_count, const RowBrackets& b,
                      std::span<const Field3* const> sources, std::span<Field3* const> targets) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = cpu_has_avx2();
   const auto columns = static_cast<std::size_t>(nx);
   const int* bracket = b.k.data();
   const float* weight = b.w.data();

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cpu_features.hpp"
+
 namespace tevanor {
 
 namespace {
@@ -159,7 +161,7 @@ bool fits_int_offsets(const RayGrid& g, bool pressure) {
 
 void sample_ray(const RayGrid& grid, float st, float ct, int rings, int wind_rings, bool pressure,
                 RaySamples& ray, RayForm form) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = cpu_has_avx2();
   int done = 0;
   if (form == RayForm::Vector && avx2 && fits_int_offsets(grid, pressure))
     done = sample_rings_avx2(grid, st, ct, rings, wind_rings, pressure, ray);
