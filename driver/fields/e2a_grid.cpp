@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "field_storage.hpp"
+
 namespace tevanor {
 namespace {
 
@@ -211,7 +213,9 @@ bool convert_levels(LevelRule rule, std::span<float> a, std::int32_t nx, std::in
   const std::size_t stored = static_cast<std::size_t>(nxe) * static_cast<std::size_t>(nye);
   const std::size_t count = static_cast<std::size_t>(levels);
   if (a.size() < plane * count || s.size() < stored * count) return false;
-  // Levels are independent; each thread converts whole levels.
+  // Levels are independent; each thread converts whole levels. A single
+  // level is written by this thread alone: its pages are taken in one go.
+  if (count == 1) populate_for_writing(a.data(), plane * sizeof(float));
 #pragma omp parallel for schedule(static) if (count > 1)
   for (std::size_t k = 0; k < count; ++k) {
     Plane dest(a.data() + k * plane, nx);

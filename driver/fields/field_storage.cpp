@@ -218,6 +218,14 @@ void FieldBlock::release() noexcept {
   storage_ = Storage::Heap;
 }
 
+void populate_for_writing(void* data, std::size_t bytes) {
+  if (bytes == 0) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = start / kPageBytes * kPageBytes;
+  const std::uintptr_t end = round_up(start + bytes, kPageBytes);
+  (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 void fill_values(float* values, std::size_t count, float value) {
   if (count < kParallelValues) {
     std::fill(values, values + count, value);

@@ -20,6 +20,11 @@
 
 namespace tevanor {
 
+// Scratch blocks below this size are populated when they are taken
+// (ScratchValues); larger ones are written by several threads at once,
+// which share their page faults.
+inline constexpr std::size_t kPopulatedBlockBytes = std::size_t{2} << 20;
+
 class FieldBlock {
  public:
   FieldBlock() = default;
@@ -50,13 +55,25 @@ class FieldBlock {
   Storage storage_ = Storage::Heap;
 };
 
+// Asks the system now for every page under the `bytes` bytes at `data`,
+// writable, for a run of values one thread is about to write whole (a
+// plane, a scratch run): one call instead of a page fault at the first
+// touch of each page, which on a virtual machine costs about a third more.
+// The values are left as they are. Only advice: where the system cannot
+// take it the pages come on first touch.
+void populate_for_writing(void* data, std::size_t bytes);
+
 // A run of values for a caller that writes every value before it reads it:
 // growing it takes a new block without filling it (the old values go).
 class ScratchValues {
  public:
-  // Room for `count` values without a new block.
+  // Room for `count` values without a new block. The pages of a new block
+  // smaller than a huge page are populated at once: its values are written
+  // next, by one thread.
   void reserve(std::size_t count) {
-    if (count * sizeof(float) > block_.bytes()) block_ = FieldBlock(count * sizeof(float));
+    if (count * sizeof(float) <= block_.bytes()) return;
+    block_ = FieldBlock(count * sizeof(float));
+    if (block_.bytes() < kPopulatedBlockBytes) populate_for_writing(block_.data(), block_.bytes());
   }
   // `count` values, any of them (a block that had room keeps its values).
   void resize_for_overwrite(std::size_t count) {

@@ -1,6 +1,6 @@
 // Field array storage: new blocks zeroed or filled, kept blocks refilled,
 // deep copies, moves that leave an empty array; small (heap) and large
-// (mapped) blocks alike.
+// (mapped) blocks alike; pages populated ahead of the writes keep the values.
 #include "array.hpp"
 
 #include <gtest/gtest.h>
@@ -82,6 +82,22 @@ TEST(FieldArray, CopiesAreDeepAndMovesLeaveAnEmptyArray) {
     a = Field3{};
     EXPECT_TRUE(a.empty());
     EXPECT_EQ(a.data(), nullptr);
+  }
+}
+
+// Populating the pages of a run ahead of its writes leaves every value as
+// it was, on the heap and in a mapped block, whether the run starts and
+// ends on a page boundary or not; the arrays about it are untouched too.
+TEST(FieldArray, PopulatingPagesKeepsTheValues) {
+  for (const Shape& s : {kShapes[0], Shape{300, 300, 1}}) {
+    SCOPED_TRACE(s.nx);
+    Field3 a(s.nx, s.ny, s.nz, 3.0f);
+    Field3 b(s.nx, s.ny, s.nz, 9.0f);
+    populate_for_writing(a.data(), a.size() * sizeof(float));
+    populate_for_writing(a.data() + 1, (a.size() - 2) * sizeof(float));
+    populate_for_writing(a.data(), 0);
+    EXPECT_TRUE(all_equal(a, 3.0f));
+    EXPECT_TRUE(all_equal(b, 9.0f));
   }
 }
 
