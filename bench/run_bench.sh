@@ -49,7 +49,7 @@ measure() {
   (cd "$dir" && /usr/bin/time -o "$stats" -f "%U %S %M" "$@" >/dev/null 2>&1) ||
     { echo "bench: $* failed" >&2; exit 1; }
   end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" '{ printf "%.3f %.2f %.2f %.0f\n", e - s, $1, $2, $3 / 1024 }' "$stats"
+  awk -v s="$start" -v e="$end" '{ printf "%.6f %.2f %.2f %.0f\n", e - s, $1, $2, $3 / 1024 }' "$stats"
   rm -f "$stats"
 }
 
@@ -93,7 +93,7 @@ row() {
   fw=$(cut -d' ' -f1 "$samples.f" | median)
   fm=$(cut -d' ' -f4 "$samples.f" | median)
   awk -v l="$label" -v tw="$tw" -v tu="$tu" -v ts="$ts" -v tm="$tm" -v fw="$fw" -v fm="$fm" \
-    'BEGIN { printf "%-24s %8.3f %7.2f %7.2f %8d %9.3f %8d %7.2f\n", l, tw, tu, ts, tm, fw, fm, (fw > 0 ? tw / fw : 0) }'
+    'BEGIN { printf "%-24s %8.4f %7.2f %7.2f %8d %9.4f %8d %7.2f\n", l, tw, tu, ts, tm, fw, fm, (fw > 0 ? tw / fw : 0) }'
 }
 
 echo "one frame, A-grid 431 x 433 x 42; $cores cores (load $(cut -d' ' -f1 /proc/loadavg));" \
