@@ -7,13 +7,17 @@
 #   storm records only  reading the 10 fields of that run (bench_read_fields)
 # Whole-process wall times, medians of RUNS runs (default 5), tevanor's
 # user and system times, peak memory (maximum resident set). Nothing is
-# fsynced on either side. Before every timed run of either side of the
-# every-product row the same 3 GiB of memory are taken, touched and given
-# back (bench_read_fields --warm): on a virtual machine, memory left unused
-# for a few seconds goes back to the host and is several times slower to
-# take again, which would otherwise charge whichever side ran after a
-# pause. The storm-only row needs little memory and runs without. Not part
-# of the test run.
+# fsynced on either side: at the start of every frame tevanor fsyncs its
+# frame journal and the working directory, which waits for the disk, so
+# both sides run with Debian's libeatmydata preloaded, which makes fsync
+# return at once. Each row begins with one untimed run of each side.
+# Before every run of either side of the every-product row the same 3 GiB
+# of memory are taken, touched and given back (bench_read_fields --warm):
+# on a virtual machine, memory left unused for a few seconds goes back to
+# the host and is several times slower to take again, which would
+# otherwise charge whichever side ran after a pause. The storm-only row
+# needs little memory and runs without, before the other row. Not part of
+# the test run.
 #
 #   bash bench/run_bench.sh [RUNS]
 # TEVANOR=path measures that build of tevanor instead of the release build
@@ -23,7 +27,9 @@ cd "$(dirname "$0")/.."
 runs=${1:-5}
 # The machine's cores (nproc alone would follow OMP_NUM_THREADS).
 cores=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
-bash scripts/install-deps.sh time
+bash scripts/install-deps.sh time eatmydata
+no_sync=$(dpkg -L libeatmydata1 | grep '/libeatmydata\.so\.1$' | head -n 1)
+[ -n "$no_sync" ] || { echo "bench: libeatmydata.so.1 not found" >&2; exit 1; }
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVANOR_TESTS=OFF >/dev/null
 cmake --build build/release -j "$cores" >/dev/null
 tevanor=${TEVANOR:-$PWD/build/release/driver/tevanor}
@@ -46,7 +52,7 @@ measure() {
   shift
   stats=$(mktemp)
   start=$EPOCHREALTIME
-  (cd "$dir" && /usr/bin/time -o "$stats" -f "%U %S %M" "$@" >/dev/null 2>&1) ||
+  (cd "$dir" && LD_PRELOAD=$no_sync /usr/bin/time -o "$stats" -f "%U %S %M" "$@" >/dev/null 2>&1) ||
     { echo "bench: $* failed" >&2; exit 1; }
   end=$EPOCHREALTIME
   awk -v s="$start" -v e="$end" '{ printf "%.6f %.2f %.2f %.0f\n", e - s, $1, $2, $3 / 1024 }' "$stats"
@@ -65,24 +71,31 @@ row() {
   shift 2
   : >"$samples.t"
   : >"$samples.f"
-  for ((i = 0; i < runs; i++)); do
+  # Run -1 of each side is not timed: the first run after the last row
+  # (or after the build) pays one-off system costs.
+  for ((i = -1; i < runs; i++)); do
+    local to_t=$samples.t to_f=$samples.f
+    if ((i < 0)); then
+      to_t=/dev/null
+      to_f=/dev/null
+    fi
     rm -rf "$run"
     mkdir "$run"
     cp "$work/storm_center" "$run/"
     sync
     warm
-    measure "$run" "$tevanor" "$work/history.nc" "$@" >>"$samples.t"
+    measure "$run" "$tevanor" "$work/history.nc" "$@" >>"$to_t"
     if [ "$fields" = --all ]; then
       bytes=$(find "$run" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
       rm -rf "$run"
       mkdir "$run"
       sync
       warm
-      measure "$run" "$floor_tool" "$work/history.nc" --all --write "$bytes" floor.bin >>"$samples.f"
+      measure "$run" "$floor_tool" "$work/history.nc" --all --write "$bytes" floor.bin >>"$to_f"
     else
       sync
       warm
-      measure "$run" "$floor_tool" "$work/history.nc" >>"$samples.f"
+      measure "$run" "$floor_tool" "$work/history.nc" >>"$to_f"
     fi
   done
   local tw tu ts tm fw fm
@@ -100,7 +113,12 @@ echo "one frame, A-grid 431 x 433 x 42; $cores cores (load $(cut -d' ' -f1 /proc
   "OMP_NUM_THREADS=${OMP_NUM_THREADS:-unset}; medians of $runs runs"
 printf '%-24s %8s %7s %7s %8s %9s %8s %7s\n' "" "tevanor" "user" "system" "peak" "floor" "peak" ""
 printf '%-24s %8s %7s %7s %8s %9s %8s %7s\n' "run" "wall s" "s" "s" "MB" "wall s" "MB" "ratio"
+# The storm-only row runs first (and is printed second): after the
+# every-product row has handed its gigabyte back, a run's new pages are
+# slow to come for several runs, and tevanor takes a thousand more of
+# them than its floor.
+warm_mb=0
+storm_row=$(row "storm records only" 10 "${all_off[@]}")
 warm_mb=3072
 row "every product on" --all "${all_on[@]}"
-warm_mb=0
-row "storm records only" 10 "${all_off[@]}"
+echo "$storm_row"
