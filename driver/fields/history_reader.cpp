@@ -517,11 +517,21 @@ void announce_variable(const FoundVariable& v, const std::string& date_str,
     values.integers.assign(1, nprec_value(v.field_type, values));
 }
 
+// Every field but NPREC is converted from the real values: a field stored
+// as integers is taken at its stored values.
+void integers_as_reals(std::size_t count, ReadBuffers& values) {
+  if (values.reals.size() < count) values.reals.resize_for_overwrite(count);
+  for (std::size_t n = 0; n < count; ++n) values.reals[n] = static_cast<float>(values.integers[n]);
+}
+
 void take_variable(const FoundVariable& v, const RunConfig& config, const GridSizes& sizes,
                    const DomainAttributes& domain, FrameScalars& frame, AGridFields& fields,
                    ReadBuffers& values, FrameWork& work) {
-  if (converted_in_run(v.field, config))
+  if (converted_in_run(v.field, config)) {
+    if (v.field != kNPREC && v.field_type == TYPE_INTEGER)
+      integers_as_reals(v.shape.values(), values);
     convert_field(v.field, sizes, domain, frame, fields, values, work);
+  }
   work.supplied.by_index[static_cast<std::size_t>(v.field)] = true;
   work.ever_supplied.by_index[static_cast<std::size_t>(v.field)] = true;
 }

@@ -159,3 +159,45 @@ TEST_F(FrameLoop, MissingDomainAttributeStops) {
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.err.find("\"DX\""), std::string::npos) << r.err;
 }
+
+// A field stored as integers is converted at its values, as the same values
+// stored as reals: the sea-level pressure, read with every product off and
+// with the basic product on (the reader then alternates two buffers).
+TEST_F(FrameLoop, FieldsStoredAsIntegersGiveWhatTheSameRealsGive) {
+  struct Case {
+    const char* what;
+    int position;  // the switch set on, 0 for none
+  };
+  for (const Case c : {Case{"storm records only", 0}, Case{"basic product", 6}}) {
+    SCOPED_TRACE(c.what);
+    TempDir reals_dir, integers_dir;
+    const auto history_in = [](const TempDir& d) { return (d / "history.nc").string(); };
+    ASSERT_TRUE(SpoiltHistory({.frames = 1}).write(history_in(reals_dir)));
+    ASSERT_TRUE(SpoiltHistory({.frames = 1})
+                    .replace("  float MSLP(", "  int MSLP(")
+                    .replace("MSLP:FieldType = 104", "MSLP:FieldType = 106")
+                    .write(history_in(integers_dir)));
+    std::string out[2];
+    std::vector<std::string> names[2];
+    const TempDir* dirs[2] = {&reals_dir, &integers_dir};
+    for (int n = 0; n < 2; ++n) {
+      const TempDir& d = *dirs[n];
+      write_file(d / "storm_center", kHistoryStormCenter);
+      auto args = tevanor_arguments(history_in(d));
+      if (c.position > 0) set_argument(args, c.position, "1");
+      const auto r = run_program(environment("TEVANOR_BIN"), args, d.path());
+      ASSERT_EQ(r.exit_status, 0) << r.err;
+      // From the info lines to the CPU times (the history's path and the
+      // times differ).
+      out[n] = r.out.substr(r.out.find("\n\n", 1));
+      out[n] = out[n].substr(0, out[n].find(" Elapsed"));
+      names[n] = directory_entries(d.path());
+    }
+    EXPECT_EQ(out[1], out[0]);
+    ASSERT_EQ(names[1], names[0]);
+    for (const std::string& name : names[0]) {
+      if (name.rfind("history.nc", 0) == 0) continue;
+      EXPECT_TRUE(read_file(integers_dir / name) == read_file(reals_dir / name)) << name;
+    }
+  }
+}
