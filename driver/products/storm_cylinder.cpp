@@ -344,14 +344,22 @@ using Centres = std::array<Centre, kHeightLevelCount + 1>;
 // No level: the points of a ring all stayed inside.
 constexpr int kNoExit = kHeightLevelCount + 1;
 
+// Whether two centres are one: a point is located about them alike.
+bool same_centre(const Centre& a, const Centre& b) {
+  return a.ic == b.ic && a.jc == b.jc && a.alpha == b.alpha;
+}
+
 // Every point of rings 1..n_r, azimuths 1..n_az: the surface planes about
 // the fix, then the heights level by level. A point leaves the sampling at
 // the first level at which it lies outside; without tilt tracking every
 // level uses the surface position, and a point outside there ends at level
-// 1. Each point writes only its own values, so the threads take whole
-// rings of a level; going level by level, each level reads only its own
-// planes of the height fields. The lowest level at which a point left is
-// the smallest over the points, whatever order they finish in.
+// 1. With it, the points are located again about each level's centre, or
+// kept where they are when the level's centre is the one they were last
+// located about (the same centre puts them in the same place). Each point
+// writes only its own values, so the threads take whole rings of a level;
+// going level by level, each level reads only its own planes of the height
+// fields. The lowest level at which a point left is the smallest over the
+// points, whatever order they finish in.
 void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
                    const SurfaceStackPlanes& stack, const HeightFields& h, CylinderSample& c,
                    CylinderExit& exit_state) {
@@ -360,16 +368,17 @@ void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
     return static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(n_az) +
            static_cast<std::size_t>(a - 1);
   };
-  // Every point's surface position, and whether it is still inside.
+  // Every point's position about the centre it was last located about, and
+  // whether it is still inside.
   const std::size_t points = static_cast<std::size_t>(n_az) * static_cast<std::size_t>(n_r);
-  std::vector<SamplePoint> surface(points);
+  std::vector<SamplePoint> located(points);
   std::vector<char> inside(points);
   int lowest_exit = kNoExit;
 #pragma omp parallel for schedule(dynamic, 1) reduction(min : lowest_exit)
   for (int r = 1; r <= n_r; ++r) {
     for (int a = 1; a <= n_az; ++a) {
       const SamplePoint p = sampler.locate(a, r, centres[0]);
-      surface[point(a, r)] = p;
+      located[point(a, r)] = p;
       inside[point(a, r)] = p.inside;
       if (p.inside)
         sample_surface(a, r, p, stack, c.surface);
@@ -377,24 +386,26 @@ void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
         lowest_exit = std::min(lowest_exit, 1);
     }
   }
+  Centre located_about = centres[0];
   for (int k = 1; k <= kHeightLevelCount; ++k) {
     const LevelPlanes planes(h, c, k);
+    const Centre& centre = centres[static_cast<std::size_t>(k)];
+    const bool relocate = tilt && !same_centre(centre, located_about);
+    if (relocate) located_about = centre;
 #pragma omp parallel for schedule(dynamic, 1) reduction(min : lowest_exit)
     for (int r = 1; r <= n_r; ++r) {
       for (int a = 1; a <= n_az; ++a) {
         const std::size_t n = point(a, r);
         if (!inside[n]) continue;
-        if (!tilt) {
-          sample_level(a, r, k, surface[n], planes);
-          continue;
+        if (relocate) {
+          located[n] = sampler.locate(a, r, centre);
+          if (!located[n].inside) {
+            inside[n] = false;
+            lowest_exit = std::min(lowest_exit, k);
+            continue;
+          }
         }
-        const SamplePoint p = sampler.locate(a, r, centres[static_cast<std::size_t>(k)]);
-        if (!p.inside) {
-          inside[n] = false;
-          lowest_exit = std::min(lowest_exit, k);
-          continue;
-        }
-        sample_level(a, r, k, p, planes);
+        sample_level(a, r, k, located[n], planes);
       }
     }
   }
