@@ -54,11 +54,9 @@ bool placement_about(float centre, float origin, float d, std::int32_t n, float&
 }  // namespace
 
 void place_standard_grid(StandardGrid& grid, const DomainAttributes& domain, float lon0,
-                         float lat0) {
+                         float lat0, GridCoordinates coordinates) {
   grid.std_lon.resize(grid.nxo, grid.nyo);
   grid.std_lat.resize(grid.nxo, grid.nyo);
-  grid.std_rlon.resize(grid.nxo, grid.nyo);
-  grid.std_rlat.resize(grid.nxo, grid.nyo);
   for (int j = 1; j <= grid.nyo; ++j) {
     const float lat = static_cast<float>(j - 1) * grid.dyo + lat0;
     for (int i = 1; i <= grid.nxo; ++i) {
@@ -66,15 +64,20 @@ void place_standard_grid(StandardGrid& grid, const DomainAttributes& domain, flo
       grid.std_lat(i, j) = lat;
     }
   }
+  if (coordinates == GridCoordinates::Earth) return;
+  grid.std_rlon.resize(grid.nxo, grid.nyo);
+  grid.std_rlat.resize(grid.nxo, grid.nyo);
   convert_latlon_lattice(kEarthToRotated, grid.nxo, grid.nyo, grid.std_lon.span(),
                          grid.std_lat.span(), grid.std_rlon.span(), grid.std_rlat.span(),
                          domain.cen_lon, domain.cen_lat);
 }
 
-void place_standard_grid_on_origin(StandardGrid& grid, const DomainAttributes& domain) {
+void place_standard_grid_on_origin(StandardGrid& grid, const DomainAttributes& domain,
+                                   GridCoordinates coordinates) {
   place_standard_grid(grid, domain,
                       snapped_grid_origin(grid.nxo, grid.dxo, domain.cen_lon, domain.cen_lon),
-                      snapped_grid_origin(grid.nyo, grid.dyo, domain.cen_lat, domain.cen_lat));
+                      snapped_grid_origin(grid.nyo, grid.dyo, domain.cen_lat, domain.cen_lat),
+                      coordinates);
 }
 
 void build_standard_grid(const RunConfig& config, const GridSizes& sizes,

@@ -37,12 +37,19 @@ struct StandardGrid {
   Field2 std_lon, std_lat, std_rlon, std_rlat;
 };
 
-// Fills the grid's four coordinate arrays for nxo x nyo points from the
-// first longitude and latitude lon0, lat0.
+// Which coordinate arrays placing a grid fills: the earth longitudes and
+// latitudes alone (all its descriptors read), or the rotated ones as well
+// (what the interpolation reads).
+enum class GridCoordinates { Earth, EarthAndRotated };
+
+// Fills the grid's coordinate arrays for nxo x nyo points from the first
+// longitude and latitude lon0, lat0.
 void place_standard_grid(StandardGrid& grid, const DomainAttributes& domain, float lon0,
-                         float lat0);
+                         float lat0,
+                         GridCoordinates coordinates = GridCoordinates::EarthAndRotated);
 // The same about the rotated grid's origin (CEN_LON, CEN_LAT).
-void place_standard_grid_on_origin(StandardGrid& grid, const DomainAttributes& domain);
+void place_standard_grid_on_origin(StandardGrid& grid, const DomainAttributes& domain,
+                                   GridCoordinates coordinates = GridCoordinates::EarthAndRotated);
 
 // Builds the grid: width box_width_d1 for domain 1, else box_width;
 // spacing grid_spacing when it is above 0, else dxs (the source grid's x

@@ -198,7 +198,7 @@ void check_basic(const RunConfig& config, const DomainAttributes& domain, Produc
   grid.nxo = grids.basic_nx;
   grid.nyo = grids.basic_ny;
   grid.dxo = grid.dyo = d;
-  place_standard_grid_on_origin(grid, domain);
+  place_standard_grid_on_origin(grid, domain, GridCoordinates::Earth);
   check_descriptor_on_domain(basic_descriptor(config, grid), "basic_std.ctl", width_text);
   check_descriptor_on_domain(surface_descriptor(config, grid), "bas2d_std.ctl", width_text);
 }
