@@ -344,10 +344,9 @@ using Centres = std::array<Centre, kHeightLevelCount + 1>;
 // No level: the points of a ring all stayed inside.
 constexpr int kNoExit = kHeightLevelCount + 1;
 
-// Whether two centres are one: a point is located about them alike.
-bool same_centre(const Centre& a, const Centre& b) {
-  return a.ic == b.ic && a.jc == b.jc && a.alpha == b.alpha;
-}
+// Whether two centres are one point (its angle follows from the point), so
+// that every sample point is located about them alike.
+bool same_centre(const Centre& a, const Centre& b) { return a.ic == b.ic && a.jc == b.jc; }
 
 // Every point of rings 1..n_r, azimuths 1..n_az: the surface planes about
 // the fix, then the heights level by level. A point leaves the sampling at

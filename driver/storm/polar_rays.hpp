@@ -49,9 +49,9 @@ enum class RayForm { Scalar, Vector };
 
 // Rings 1..rings of the ray (st, ct): positions for all of them, the
 // pressure too when `pressure`, the wind and its speed for rings
-// 1..wind_rings (at most
-// `rings`). The vector form runs where the processor has AVX2 and the
-// fields' offsets fit an int; elsewhere the scalar form runs.
+// 1..wind_rings (at most `rings`). The vector form runs where the processor
+// has AVX2 and the fields' offsets fit an int; elsewhere the scalar form
+// runs.
 void sample_ray(const RayGrid& grid, float st, float ct, int rings, int wind_rings, bool pressure,
                 RaySamples& ray, RayForm form = RayForm::Vector);
 
