@@ -1,6 +1,8 @@
 #include "height_fields.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "field_checks.hpp"
@@ -48,25 +50,42 @@ bool defined(float a, float b, float c, float d) {
          d < kUndefinedValue;
 }
 
+// The undefined value along row j of a level of ux and vx.
+void undefine_row(int j, int level, HeightFields& h) {
+  const std::span<float> ux = h.ux.level(level), vx = h.vx.level(level);
+  const auto nx = static_cast<std::size_t>(h.ux.nx());
+  const std::size_t first = static_cast<std::size_t>(j - 1) * nx;
+  std::fill_n(ux.begin() + static_cast<std::ptrdiff_t>(first), nx, kUndefinedValue);
+  std::fill_n(vx.begin() + static_cast<std::ptrdiff_t>(first), nx, kUndefinedValue);
+}
+
 // Centred differences of the level's winds on the interior points; the
 // outer rows and columns, and every point one of whose four neighbours is
-// undefined, keep the undefined value. The point's own value plays no part.
+// undefined, get the undefined value. The point's own value plays no part.
+// Every point of the level is written.
 void differentiate_level(int level, int nx, int ny, const GridGeometry& geometry,
                          HeightFields& h) {
+  if (nx < 1 || ny < 1) return;
   const float dy_m = geometry.dy_m;
+  undefine_row(1, level, h);
   for (int j = 2; j <= ny - 1; ++j) {
     const float dx_m = geometry.row_dx_m(j);
+    h.ux(1, j, level) = h.vx(1, j, level) = kUndefinedValue;
     for (int i = 2; i <= nx - 1; ++i) {
       const float uw = h.uu(i - 1, j, level), ue = h.uu(i + 1, j, level);
       const float us = h.uu(i, j - 1, level), un = h.uu(i, j + 1, level);
       const float vw = h.vv(i - 1, j, level), ve = h.vv(i + 1, j, level);
       const float vs = h.vv(i, j - 1, level), vn = h.vv(i, j + 1, level);
-      if (defined(uw, ue, vs, vn))
-        h.ux(i, j, level) = (vn - vs) * 0.5f / dy_m + (ue - uw) * 0.5f / dx_m;
-      if (defined(vw, ve, us, un))
-        h.vx(i, j, level) = (us - un) * 0.5f / dy_m + (ve - vw) * 0.5f / dx_m;
+      h.ux(i, j, level) = defined(uw, ue, vs, vn)
+                              ? (vn - vs) * 0.5f / dy_m + (ue - uw) * 0.5f / dx_m
+                              : kUndefinedValue;
+      h.vx(i, j, level) = defined(vw, ve, us, un)
+                              ? (us - un) * 0.5f / dy_m + (ve - vw) * 0.5f / dx_m
+                              : kUndefinedValue;
     }
+    if (nx > 1) h.ux(nx, j, level) = h.vx(nx, j, level) = kUndefinedValue;
   }
+  if (ny > 1) undefine_row(ny, level, h);
 }
 
 }  // namespace
@@ -77,8 +96,8 @@ void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
   const FieldPairs pairs = field_pairs(fields, out);
   check_inputs(sizes, fields, pairs, geometry);
   for (Field3* f : pairs.target) f->resize_for_overwrite(nx, ny, kHeightLevelCount);
-  out.ux.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
-  out.vx.resize(nx, ny, kHeightLevelCount, kUndefinedValue);
+  out.ux.resize_for_overwrite(nx, ny, kHeightLevelCount);
+  out.vx.resize_for_overwrite(nx, ny, kHeightLevelCount);
   interpolate_in_height(nx, ny, nz, fields.gh, kHeightLevels, pairs.source, pairs.target);
 #pragma omp parallel for schedule(static)
   for (int level = 1; level <= kHeightLevelCount; ++level)
