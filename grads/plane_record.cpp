@@ -129,7 +129,8 @@ void append_plane_record(OutputFile& file, std::span<const float> values, std::i
 }
 
 void append_plane_records(OutputFile& file, std::size_t count, std::int32_t nx,
-                          std::int32_t ny, int scratch_planes, const PlaneSource& source) {
+                          std::int32_t ny, int scratch_planes, const PlaneSource& source,
+                          const RecordsWritten& written) {
   if (count == 0) return;
   // A plane that no record can hold is refused before any source runs.
   if (!plane_fits_record(nx, ny)) check_plane(file, nx, ny, 0);
@@ -152,11 +153,13 @@ void append_plane_records(OutputFile& file, std::size_t count, std::int32_t nx,
 
   const std::size_t batches = (count + batch - 1) / batch;
   const auto write_batch = [&](std::size_t b) {
-    for (std::size_t r = b * batch; r < std::min(count, (b + 1) * batch); ++r) {
+    const std::size_t end = std::min(count, (b + 1) * batch);
+    for (std::size_t r = b * batch; r < end; ++r) {
       const RecordSlot& slot = slots[r % depth];
       check_plane(file, nx, ny, slot.given);
       file.write(slot.bytes);
     }
+    if (written) written(end);
   };
 #pragma omp parallel
   {

@@ -49,8 +49,14 @@ using PlaneSource =
 // encoding run on the threads while records already encoded are written,
 // in order, by the calling thread; a record of the wrong size ends the run
 // (exit status 127) with the records before it written.
+//
+// `written`, when given, is called on the calling thread each time records
+// have been handed to the file, with the number written so far: the
+// sources of those records are not called or read again.
+using RecordsWritten = std::function<void(std::size_t written)>;
 void append_plane_records(OutputFile& file, std::size_t count, std::int32_t nx,
-                          std::int32_t ny, int scratch_planes, const PlaneSource& source);
+                          std::int32_t ny, int scratch_planes, const PlaneSource& source,
+                          const RecordsWritten& written = {});
 
 // The same for planes that are views already.
 void append_plane_records(OutputFile& file, std::span<const std::span<const float>> planes,

@@ -91,14 +91,21 @@ void differentiate_level(int level, int nx, int ny, const GridGeometry& geometry
 }  // namespace
 
 void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
-                         const GridGeometry& geometry, HeightFields& out) {
+                         const GridGeometry& geometry, HeightFields& out,
+                         const HeightFieldStart& before_field) {
   const int nx = sizes.nx, ny = sizes.ny, nz = sizes.nz;
   const FieldPairs pairs = field_pairs(fields, out);
   check_inputs(sizes, fields, pairs, geometry);
-  for (Field3* f : pairs.target) f->resize_for_overwrite(nx, ny, kHeightLevelCount);
+  interpolate_in_height_in_turn(
+      nx, ny, nz, fields.gh, kHeightLevels, pairs.source, pairs.target,
+      [&](std::size_t index) {
+        if (before_field) before_field(static_cast<int>(index) + 1);
+        pairs.target[index]->resize_for_overwrite(nx, ny, kHeightLevelCount);
+      });
+  // Made after the interpolation has handed back its brackets, whose memory
+  // they then take.
   out.ux.resize_for_overwrite(nx, ny, kHeightLevelCount);
   out.vx.resize_for_overwrite(nx, ny, kHeightLevelCount);
-  interpolate_in_height(nx, ny, nz, fields.gh, kHeightLevels, pairs.source, pairs.target);
 #pragma omp parallel for schedule(static)
   for (int level = 1; level <= kHeightLevelCount; ++level)
     differentiate_level(level, nx, ny, geometry, out);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "agrid_fields.hpp"
 #include "grid_geometry.hpp"
@@ -32,17 +33,23 @@ struct HeightFields {
   Field3 uu, vv, ww, tt, td, qt, pp, qq, cw, rh, ux, vx;
 };
 
-// Fills every field of `out` (resized to nx x ny x 39, every element the
-// undefined value first) from the A-grid's gh and the ten source members,
-// and the geometry's row spacings dx_m and dy_m. The source members must
-// have the A-grid's shape and gh is taken to increase with the layer index
-// (the model's heights do; a column that does not, or holds a NaN, still
-// ends its bracket search within the column); a source field that does not
-// fit, or a geometry without one dx_m per row, ends the run with a
-// diagnostic (exit status 127). The inputs are not changed. A HeightFields
-// kept from frame to frame is refilled in place (no new allocation while
-// the grid stays the same).
+// Called before the n-th (1..10) of the interpolated fields, in member
+// order, is given its memory.
+using HeightFieldStart = std::function<void(int field)>;
+
+// Fills every field of `out` (resized to nx x ny x 39) from the A-grid's
+// gh and the ten source members, and the geometry's row spacings dx_m and
+// dy_m: the ten interpolated fields one after another in member order, each
+// sized just before it is filled, after before_field (when given), then ux
+// and vx. The source members must have the A-grid's shape and gh is taken
+// to increase with the layer index (the model's heights do; a column that
+// does not, or holds a NaN, still ends its bracket search within the
+// column); a source field that does not fit, or a geometry without one
+// dx_m per row, ends the run with a diagnostic (exit status 127). The
+// inputs are not changed. A HeightFields kept from frame to frame is
+// refilled in place (no new allocation while the grid stays the same).
 void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
-                         const GridGeometry& geometry, HeightFields& out);
+                         const GridGeometry& geometry, HeightFields& out,
+                         const HeightFieldStart& before_field = {});
 
 }  // namespace tevanor

@@ -38,29 +38,30 @@ struct RowBrackets {
 
 // Each column keeps its own search start, reset to layer 1 for the row and
 // carried upward from level to level, so a column costs at most
-// nz + levels.size() - 1 comparisons.
+// nz + levels.size() - 1 comparisons. `bracket` and `weight` hold the row's
+// nx * levels.size() brackets, level by level; `search_start` nx values.
 template <class Order>
 void bracket_row(int j, int nx, int nz, const Field3& z, std::span<const float> levels,
-                 RowBrackets& b) {
-  b.search_start.assign(static_cast<std::size_t>(nx), 1);
+                 int* bracket, float* weight, std::vector<int>& search_start) {
+  search_start.assign(static_cast<std::size_t>(nx), 1);
   const int level_count = static_cast<int>(levels.size());
   for (int level = 1; level <= level_count; ++level) {
     const float target = levels[static_cast<std::size_t>(level - 1)];
     const std::size_t first = static_cast<std::size_t>(level - 1) * static_cast<std::size_t>(nx);
     for (int i = 1; i <= nx; ++i) {
       const std::size_t at = first + static_cast<std::size_t>(i - 1);
-      b.k[at] = 0;
+      bracket[at] = 0;
       // Below the lowest mid-layer, or at or above the top one.
       if (Order::below(target, z(i, j, 1)) || Order::at_or_above(target, z(i, j, nz))) continue;
-      int& k0 = b.search_start[static_cast<std::size_t>(i - 1)];
+      int& k0 = search_start[static_cast<std::size_t>(i - 1)];
       int k = k0;
       // The bound keeps a column that is not monotone inside the column.
       while (k + 1 < nz && Order::at_or_above(target, z(i, j, k + 1))) ++k;
       const float upper = z(i, j, k + 1);
       const float w = (target - upper) / (z(i, j, k) - upper);
       if (std::isnan(w)) continue;  // a NaN coordinate: the level stays undefined
-      b.k[at] = k;
-      b.w[at] = w;
+      bracket[at] = k;
+      weight[at] = w;
       k0 = k;
     }
   }
@@ -117,12 +118,10 @@ void interpolate_level_row(const float* source, std::size_t layer, const int* br
 
 // One row of every target, field after field (each reads one source and
 // writes one target, level by level along x).
-void interpolate_row(int j, int nx, int level_count, const RowBrackets& b,
+void interpolate_row(int j, int nx, int level_count, const int* bracket, const float* weight,
                      std::span<const Field3* const> sources, std::span<Field3* const> targets) {
   static const bool avx2 = cpu_has_avx2();
   const auto columns = static_cast<std::size_t>(nx);
-  const int* bracket = b.k.data();
-  const float* weight = b.w.data();
   for (std::size_t f = 0; f < sources.size(); ++f) {
     const Field3& s = *sources[f];
     Field3& t = *targets[f];
@@ -168,9 +167,46 @@ void interpolate_columns(int nx, int ny, int nz, const Field3& z,
     for (std::size_t n = 0; n < tables.size(); ++n) {
       RowBrackets& b = brackets[first + n];
       const LevelTargets& table = tables[n];
-      bracket_row<Order>(j, nx, nz, z, table.levels, b);
-      interpolate_row(j, nx, static_cast<int>(table.levels.size()), b, sources, table.targets);
+      bracket_row<Order>(j, nx, nz, z, table.levels, b.k.data(), b.w.data(), b.search_start);
+      interpolate_row(j, nx, static_cast<int>(table.levels.size()), b.k.data(), b.w.data(),
+                      sources, table.targets);
     }
+  }
+}
+
+// The same for one table, target after target: the brackets of every row
+// first, kept for the whole grid (column, level, row), then each target
+// whole over the rows, after start(index) has sized it. Every value is the
+// one interpolate_columns gives.
+template <class Order>
+void interpolate_columns_in_turn(int nx, int ny, int nz, const Field3& z,
+                                 std::span<const float> levels,
+                                 std::span<const Field3* const> sources,
+                                 std::span<Field3* const> targets, const TargetStart& start) {
+  if (nz < 2) {
+    for (std::size_t f = 0; f < targets.size(); ++f) {
+      start(f);
+      targets[f]->fill(kUndefinedValue);
+    }
+    return;
+  }
+  const int level_count = static_cast<int>(levels.size());
+  Array3<int> bracket;
+  Field3 weight;
+  bracket.resize_for_overwrite(nx, level_count, ny);
+  weight.resize_for_overwrite(nx, level_count, ny);
+  std::vector<std::vector<int>> search_starts(static_cast<std::size_t>(omp_get_max_threads()),
+                                              std::vector<int>(static_cast<std::size_t>(nx)));
+#pragma omp parallel for schedule(static)
+  for (int j = 1; j <= ny; ++j)
+    bracket_row<Order>(j, nx, nz, z, levels, &bracket(1, 1, j), &weight(1, 1, j),
+                       search_starts[static_cast<std::size_t>(omp_get_thread_num())]);
+  for (std::size_t f = 0; f < sources.size(); ++f) {
+    start(f);
+#pragma omp parallel for schedule(static)
+    for (int j = 1; j <= ny; ++j)
+      interpolate_row(j, nx, level_count, &bracket(1, 1, j), &weight(1, 1, j),
+                      sources.subspan(f, 1), targets.subspan(f, 1));
   }
 }
 
@@ -196,6 +232,13 @@ void interpolate_in_height(int nx, int ny, int nz, const Field3& gh,
                            std::span<Field3* const> targets) {
   const LevelTargets table{levels, targets};
   interpolate_columns<Increasing>(nx, ny, nz, gh, {&table, 1}, sources);
+}
+
+void interpolate_in_height_in_turn(int nx, int ny, int nz, const Field3& gh,
+                                   std::span<const float> levels,
+                                   std::span<const Field3* const> sources,
+                                   std::span<Field3* const> targets, const TargetStart& start) {
+  interpolate_columns_in_turn<Increasing>(nx, ny, nz, gh, levels, sources, targets, start);
 }
 
 }  // namespace tevanor

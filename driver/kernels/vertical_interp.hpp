@@ -5,6 +5,8 @@
 // mid-layer, gets the undefined value.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <span>
 
 #include "array.hpp"
@@ -47,5 +49,19 @@ void interpolate_in_height(int nx, int ny, int nz, const Field3& gh,
                            std::span<const float> levels,
                            std::span<const Field3* const> sources,
                            std::span<Field3* const> targets);
+
+// Called on the calling thread before target `index` (from 0) is written;
+// it gives the target its shape (nx x ny x levels.size()).
+using TargetStart = std::function<void(std::size_t index)>;
+
+// interpolate_in_height one target after another, for a caller that makes
+// each target only when it is about to be written: the brackets of the
+// whole grid first (two values per point and level, held until the call
+// returns), then each target whole, in the order of the sources, after
+// start(index). The values are those of interpolate_in_height.
+void interpolate_in_height_in_turn(int nx, int ny, int nz, const Field3& gh,
+                                   std::span<const float> levels,
+                                   std::span<const Field3* const> sources,
+                                   std::span<Field3* const> targets, const TargetStart& start);
 
 }  // namespace tevanor

@@ -1,5 +1,6 @@
 #include "level_product.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -110,6 +111,36 @@ std::vector<RecordPlace> record_places(const LevelProductSpec& spec,
   return places;
 }
 
+// For each field, the records that must be written before it is no longer
+// read: its own, and for the temperature those of every field whose clamp
+// reads it.
+std::vector<std::size_t> records_reading(const LevelProductSpec& spec,
+                                         const std::vector<RecordPlace>& places) {
+  std::vector<std::size_t> through(spec.fields.size(), 0);
+  for (std::size_t r = 0; r < places.size(); ++r) {
+    const LevelFieldSpec* field = places[r].field;
+    if (field == nullptr) continue;
+    const auto n = static_cast<std::size_t>(field - spec.fields.data());
+    through[n] = r + 1;
+    if (field->clamp != LevelClamp::DewPoint) continue;
+    for (std::size_t t = 0; t < spec.fields.size(); ++t)
+      if (spec.fields[t].field == spec.temperature) through[t] = std::max(through[t], r + 1);
+  }
+  return through;
+}
+
+// Reports spec.fields_done as the records are written.
+RecordsWritten fields_done_reporter(const LevelProductSpec& spec,
+                                    const std::vector<RecordPlace>& places) {
+  if (!spec.fields_done) return {};
+  return [&spec, through = records_reading(spec, places), done = std::size_t{0}](
+             std::size_t written) mutable {
+    const std::size_t before = done;
+    while (done < through.size() && through[done] <= written) ++done;
+    if (done > before) spec.fields_done(done);
+  };
+}
+
 // The A-grid arrays as they are.
 void write_plain_records(const LevelProductSpec& spec, const SurfaceStackPlanes& stack,
                          const GridSizes& sizes, OutputFile& data) {
@@ -119,11 +150,13 @@ void write_plain_records(const LevelProductSpec& spec, const SurfaceStackPlanes&
     planes.push_back(place.field == nullptr
                          ? stack[static_cast<std::size_t>(place.plane - 1)]->span()
                          : place.field->field->level(place.plane));
-  append_plane_records(data, planes.size(), sizes.nx, sizes.ny, 0,
-                       [&](std::size_t record, std::span<float>) {
-                         wait_until_readable(places[record]);
-                         return planes[record];
-                       });
+  append_plane_records(
+      data, planes.size(), sizes.nx, sizes.ny, 0,
+      [&](std::size_t record, std::span<float>) {
+        wait_until_readable(places[record]);
+        return planes[record];
+      },
+      fields_done_reporter(spec, places));
 }
 
 // Refined and clamped planes, each made in its record's scratch; the dew
@@ -164,7 +197,8 @@ void write_refined_records(const LevelProductSpec& spec, const SurfaceStackPlane
     }
     return std::span<const float>(plane);
   };
-  append_plane_records(data, places.size(), grid.nx, grid.ny, 2, make_record);
+  append_plane_records(data, places.size(), grid.nx, grid.ny, 2, make_record,
+                       fields_done_reporter(spec, places));
 }
 
 }  // namespace

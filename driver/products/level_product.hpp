@@ -23,6 +23,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -81,6 +82,11 @@ struct LevelProductSpec {
   DescriptorAxis z_axis;                 // its count is every field's level count
   std::vector<LevelFieldSpec> fields;    // in record order
   const Field3* temperature = nullptr;   // the reference of the DewPoint clamp
+  // When set, called on the writing thread as records are written, with
+  // the number of leading fields (in record order) that are no longer
+  // read: every record of them is written, and the temperature counts only
+  // once the fields whose clamp reads it are written too.
+  std::function<void(std::size_t fields)> fields_done;
 };
 
 // A spec with its data file, its two titles and the two surface stacks in

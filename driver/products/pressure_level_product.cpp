@@ -1,5 +1,9 @@
 #include "pressure_level_product.hpp"
 
+#include <array>
+#include <cassert>
+#include <cstddef>
+
 namespace tevanor {
 
 namespace {
@@ -23,7 +27,7 @@ std::int64_t pressure_level_frame_records(std::int32_t levels) {
 void write_pressure_level_product(const RunConfig& config, const GridSizes& sizes,
                                   const DomainAttributes& domain, const AGridFields& fields,
                                   const GridGeometry& geometry, PressureLevelFields& levels,
-                                  LevelProductFiles files) {
+                                  LevelProductFiles files, const FieldsReleased& released) {
   LevelProductSpec spec = level_product_spec(kDataFile, kRotatedTitle, kStandardTitle,
                                              config.switches.accumulate_precip);
   set_description(spec.rotated_stack, "u10", "10m rotated x-wind (m/s)");
@@ -32,6 +36,16 @@ void write_pressure_level_product(const RunConfig& config, const GridSizes& size
   spec.z_axis = levels_axis(kPressureLevels);
   spec.fields = pressure_fields(levels);
   spec.temperature = &levels.tt;
+  // Each field is released as soon as the file no longer needs it.
+  const std::array<Field3*, kPressureFieldCount> members = {
+      &levels.uu, &levels.vv, &levels.ww, &levels.tt, &levels.td,
+      &levels.qt, &levels.gh, &levels.qq, &levels.cw, &levels.rh};
+  for (std::size_t n = 0; n < members.size(); ++n) assert(spec.fields[n].field == members[n]);
+  spec.fields_done = [&members, &released, released_count = std::size_t{0}](
+                         std::size_t done) mutable {
+    for (; released_count < done; ++released_count) *members[released_count] = Field3{};
+    if (released) released(static_cast<int>(released_count));
+  };
   write_level_product(spec, surface_stack_planes(fields, geometry), config, sizes, domain,
                       files);
   levels = PressureLevelFields{};

@@ -32,6 +32,7 @@ struct Helper {
   std::function<void()> work;
   std::function<void()> kept;  // a run of one thread: the work, until waited for
   bool gate_open = true;
+  int progress = 0;            // the parts of the work done
 };
 
 Helper* the_helper = nullptr;
@@ -131,6 +132,7 @@ void run_behind_frame(std::function<void()> work) {
       h.started = true;
     }
     h.work = std::move(work);
+    h.progress = 0;
     h.pending = true;
     h.busy = true;
     h.frame_threads = threads;
@@ -176,6 +178,25 @@ void wait_at_frame_gate() {
   Helper& h = helper();
   std::unique_lock<std::mutex> lock(h.mutex);
   h.changed.wait(lock, [&h] { return h.gate_open; });
+}
+
+void report_work_progress(int parts) {
+  Helper& h = helper();
+  {
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    h.progress = std::max(h.progress, parts);
+  }
+  h.changed.notify_all();
+}
+
+void wait_for_work_progress(int parts) {
+  Helper& h = helper();
+  if (h.kept) {
+    wait_behind_frame();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(h.mutex);
+  h.changed.wait(lock, [&h, parts] { return !h.busy || h.progress >= parts; });
 }
 
 }  // namespace tevanor

@@ -39,4 +39,12 @@ void close_frame_gate();
 void open_frame_gate();
 void wait_at_frame_gate();
 
+// The other way round: the work reports how many parts of it are done,
+// and the frame waits until the parts it needs are. The wait ends too when
+// the work has ended or come to rest (a stop in it is then made where the
+// frame waits for the work); on a run of one thread the kept work runs
+// there, whole.
+void report_work_progress(int parts);
+void wait_for_work_progress(int parts);
+
 }  // namespace tevanor

@@ -104,9 +104,11 @@ void write_basic_and_surface_products(RunContext& run, RunState& state, BasicLev
 // process_frame) beside it, the storm steps and the pressure-level
 // interpolation (the swath fills the earth-relative 10 m wind that the
 // basic fields fill again), the pressure-level product beside the basic
-// and surface products and the frequency diagrams (its fields are
-// released before the height fields are built), the height-level product
-// beside the cylinder (the height fields last until the end of the frame).
+// and surface products, the frequency diagrams and the height fields (each
+// pressure-level field is released once its records are written, and an
+// interpolated height field is made only after one has been), the
+// height-level product beside the cylinder (the height fields last until
+// the end of the frame).
 void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   const RunConfig& config = run.config;
   OutputFileSet& files = run.output_files;
@@ -125,7 +127,8 @@ void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
       write_pressure_level_product(config, state.sizes, state.domain, state.fields,
                                    state.geometry, state.pressure_levels,
                                    level_files(files, OutputFileId::PressLevDat,
-                                               OutputFileId::PressRotCtl, OutputFileId::PressStdCtl));
+                                               OutputFileId::PressRotCtl, OutputFileId::PressStdCtl),
+                                   report_work_progress);
     });
   if (steps.basic)
     write_basic_and_surface_products(
@@ -138,9 +141,12 @@ void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   if (steps.cfad)
     write_cfad_product(config, state.sizes, state.fields,
                        {files.file(OutputFileId::CfadsDemoDat), files.file(OutputFileId::CfadsDemoCtl)});
-  wait_behind_frame();
+  // Each interpolated height field takes the memory of a pressure-level
+  // field the product has written and released.
   if (steps.height_fields)
-    build_height_fields(state.sizes, state.fields, state.geometry, state.heights);
+    build_height_fields(state.sizes, state.fields, state.geometry, state.heights,
+                        wait_for_work_progress);
+  wait_behind_frame();
   if (steps.height)
     run_behind_frame([&] {
       write_height_level_product(config, state.sizes, state.domain, state.fields, state.geometry,

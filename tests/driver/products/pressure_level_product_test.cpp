@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -48,8 +49,10 @@ PressureLevelFields pattern_levels(int frame) {
 
 using Adjust = std::function<void(test::LevelFrame&, PressureLevelFields&, int frame)>;
 
+using Released = std::function<void(PressureLevelFields&, int count)>;
+
 void write_frames(const test::TempDir& dir, bool refine, int frames, int tdef_count,
-                  const Adjust& adjust = {}) {
+                  const Adjust& adjust = {}, const Released& released = {}) {
   test::ProductFiles files(dir, "press_lev.dat", "press_rot.ctl", "press_std.ctl");
   for (int frame = 0; frame < frames; ++frame) {
     test::LevelFrame f(refine, frame);
@@ -58,7 +61,9 @@ void write_frames(const test::TempDir& dir, bool refine, int frames, int tdef_co
     if (adjust) adjust(f, levels, frame);
     if (frame > 0) files.open();
     write_pressure_level_product(f.config, f.sizes, f.domain, f.fields, f.geometry, levels,
-                                 files.files());
+                                 files.files(), [&](int count) {
+                                   if (released) released(levels, count);
+                                 });
   }
 }
 
@@ -186,6 +191,26 @@ TEST(PressureLevelProduct, RefinedRecordsAreClampedAndKeepTheUndefinedValue) {
     EXPECT_GE(qq[n], 0.0f);
   }
   EXPECT_GT(undefined, 1);
+}
+
+// Each field is released once its records are written, in record order;
+// the temperature only with the dew point, whose refined records it clamps.
+TEST(PressureLevelProduct, FieldsAreReleasedInRecordOrderOnceWritten) {
+  for (const bool refine : {false, true}) {
+    test::TempDir dir;
+    std::vector<int> counts;
+    write_frames(dir, refine, 1, 1, {}, [&](PressureLevelFields& p, int count) {
+      counts.push_back(count);
+      const std::vector<Field3*> fields = members(p);
+      for (int n = 0; n < kRH; ++n)
+        EXPECT_EQ(fields[static_cast<std::size_t>(n)]->size() == 0, n < count)
+            << "refine " << refine << " count " << count << " field " << n + 1;
+    });
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), kRH) << refine;
+    for (std::size_t n = 1; n < counts.size(); ++n) EXPECT_GT(counts[n], counts[n - 1]);
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), kTT), 0) << refine;
+  }
 }
 
 TEST(PressureLevelProduct, GradsFindsEveryLevelOfTheTable) {

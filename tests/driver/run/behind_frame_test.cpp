@@ -72,6 +72,30 @@ TEST(BehindFrame, WorkWaitsAtTheGate) {
   EXPECT_TRUE(passed);
 }
 
+// The frame waits for the parts of the work it needs; the wait also ends
+// when the work ends short of them, and on one thread the work runs there.
+TEST(BehindFrame, FrameWaitsForTheWorksProgress) {
+  for (const int count : {4, 1}) {
+    const Threads threads(count);
+    std::atomic<int> reported{0};
+    std::atomic<bool> released{false};
+    run_behind_frame([&] {
+      reported = 1;
+      report_work_progress(1);
+      while (count > 1 && !released) std::this_thread::sleep_for(1ms);
+      reported = 2;
+      report_work_progress(2);
+    });
+    // With the helper the wait ends while the work still waits for the frame.
+    wait_for_work_progress(1);
+    EXPECT_EQ(reported, count > 1 ? 1 : 2) << count;
+    released = true;
+    wait_for_work_progress(5);  // more than the work reports: it ends first
+    EXPECT_EQ(reported, 2) << count;
+    wait_behind_frame();
+  }
+}
+
 TEST(BehindFrameDeathTest, StopInTheWorkIsMadeWhenTheFrameWaits) {
   EXPECT_EXIT(
       {
