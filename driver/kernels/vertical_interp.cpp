@@ -230,8 +230,9 @@ void interpolate_in_height(int nx, int ny, int nz, const Field3& gh,
                            std::span<const float> levels,
                            std::span<const Field3* const> sources,
                            std::span<Field3* const> targets) {
-  const LevelTargets table{levels, targets};
-  interpolate_columns<Increasing>(nx, ny, nz, gh, {&table, 1}, sources);
+  // The targets are sized already.
+  interpolate_columns_in_turn<Increasing>(nx, ny, nz, gh, levels, sources, targets,
+                                          [](std::size_t) {});
 }
 
 void interpolate_in_height_in_turn(int nx, int ny, int nz, const Field3& gh,

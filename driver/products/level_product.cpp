@@ -117,15 +117,15 @@ std::vector<RecordPlace> record_places(const LevelProductSpec& spec,
 std::vector<std::size_t> records_reading(const LevelProductSpec& spec,
                                          const std::vector<RecordPlace>& places) {
   std::vector<std::size_t> through(spec.fields.size(), 0);
+  std::size_t latest_clamp = 0;
   for (std::size_t r = 0; r < places.size(); ++r) {
     const LevelFieldSpec* field = places[r].field;
     if (field == nullptr) continue;
-    const auto n = static_cast<std::size_t>(field - spec.fields.data());
-    through[n] = r + 1;
-    if (field->clamp != LevelClamp::DewPoint) continue;
-    for (std::size_t t = 0; t < spec.fields.size(); ++t)
-      if (spec.fields[t].field == spec.temperature) through[t] = std::max(through[t], r + 1);
+    through[static_cast<std::size_t>(field - spec.fields.data())] = r + 1;
+    if (field->clamp == LevelClamp::DewPoint) latest_clamp = r + 1;
   }
+  for (std::size_t t = 0; t < spec.fields.size(); ++t)
+    if (spec.fields[t].field == spec.temperature) through[t] = std::max(through[t], latest_clamp);
   return through;
 }
 

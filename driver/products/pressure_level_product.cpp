@@ -37,9 +37,7 @@ void write_pressure_level_product(const RunConfig& config, const GridSizes& size
   spec.fields = pressure_fields(levels);
   spec.temperature = &levels.tt;
   // Each field is released as soon as the file no longer needs it.
-  const std::array<Field3*, kPressureFieldCount> members = {
-      &levels.uu, &levels.vv, &levels.ww, &levels.tt, &levels.td,
-      &levels.qt, &levels.gh, &levels.qq, &levels.cw, &levels.rh};
+  const std::array<Field3*, kPressureFieldCount> members = pressure_level_members(levels);
   for (std::size_t n = 0; n < members.size(); ++n) assert(spec.fields[n].field == members[n]);
   spec.fields_done = [&members, &released, released_count = std::size_t{0}](
                          std::size_t done) mutable {

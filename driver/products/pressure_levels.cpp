@@ -7,13 +7,9 @@
 
 namespace tevanor {
 
-namespace {
-
-std::array<Field3*, kPressureFieldCount> targets(PressureLevelFields& p) {
+std::array<Field3*, kPressureFieldCount> pressure_level_members(PressureLevelFields& p) {
   return {&p.uu, &p.vv, &p.ww, &p.tt, &p.td, &p.qt, &p.gh, &p.qq, &p.cw, &p.rh};
 }
-
-}  // namespace
 
 PressureSources checked_pressure_sources(std::string_view prefix, const GridSizes& sizes,
                                          const AGridFields& f) {
@@ -37,7 +33,7 @@ void interpolate_to_pressure_levels(const GridSizes& sizes, const AGridFields& f
   const int nx = sizes.nx, ny = sizes.ny, nz = sizes.nz;
   const PressureSources sources = checked_pressure_sources(
       "tevanor: cannot interpolate to pressure levels: ", sizes, fields);
-  const auto levels = targets(out);
+  const auto levels = pressure_level_members(out);
   for (Field3* f : levels) f->resize_for_overwrite(nx, ny, kPressureLevelCount);
   const LevelTargets tables[] = {{kPressureLevels, levels}, {more_levels, more_targets}};
   interpolate_in_pressure(nx, ny, nz, fields.pp, std::span(tables, more_targets.empty() ? 1 : 2),

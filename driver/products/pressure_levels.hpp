@@ -43,6 +43,9 @@ struct PressureLevelFields {
   Field3 uu, vv, ww, tt, td, qt, gh, qq, cw, rh;
 };
 
+// The ten fields, in write order.
+std::array<Field3*, kPressureFieldCount> pressure_level_members(PressureLevelFields& p);
+
 // Fills every field of `out` (resized to nx x ny x 39, every element the
 // undefined value first) from the A-grid's pp and the ten source members.
 // Mid-layer pressure is taken to decrease with the layer index, as the
