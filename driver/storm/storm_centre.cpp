@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "fixed_format.hpp"
 #include "free_format.hpp"
@@ -70,6 +71,11 @@ Box window_box(int ic, int jc, int ni, int nj, const UsableWindow& w) {
   return b;
 }
 
+// Columns first..last of one row; none when first > last.
+struct ColumnRun {
+  int first, last;
+};
+
 // The points of a box within r rotated degrees of its centre (no cosine
 // factor on the longitude distance).
 struct SearchCircle {
@@ -77,10 +83,29 @@ struct SearchCircle {
   int ic, jc;
   float dx, dy, r2;
 
-  bool contains(int i, int j) const {
-    const float di = static_cast<float>(i - ic) * dx;
-    const float dj = static_cast<float>(j - jc) * dy;
+  // Whether the point n columns from the centre column, in the row dj
+  // degrees from the centre, lies within the circle.
+  bool within(int n, float dj) const {
+    const float di = static_cast<float>(n) * dx;
     return di * di + dj * dj <= r2;
+  }
+
+  // The points of row j within the circle and the box. The distance grows
+  // with the columns from the centre column on either side, so the points
+  // within form one run about it, n columns each way: n is estimated from
+  // the circle and then moved to where the test itself changes.
+  ColumnRun row_run(int j) const {
+    const float dj = static_cast<float>(j - jc) * dy;
+    const int reach = std::max(std::abs(box.i_lo - ic), std::abs(box.i_hi - ic));
+    const float room = r2 - dj * dj;
+    const float guess = room > 0.0f ? std::sqrt(room) / std::fabs(dx) : 0.0f;
+    int n = guess < static_cast<float>(reach) ? static_cast<int>(guess) : reach;
+    if (within(n, dj)) {
+      while (n < reach && within(n + 1, dj)) ++n;
+    } else {
+      while (n >= 0 && !within(n, dj)) --n;
+    }
+    return {std::max(box.i_lo, ic - n), std::min(box.i_hi, ic + n)};
   }
 };
 
@@ -92,14 +117,44 @@ SearchCircle search_circle(int ic, int jc, float r, const DomainAttributes& doma
 }
 
 // The extreme of p0 over the circle, starting from its centre's value:
-// pick(extreme so far, value) gives the new extreme.
+// pick(extreme so far, value) gives the new extreme, the one so far unless
+// the value is strictly beyond it.
+template <class Pick>
+float circle_extreme_in_turn(const Field2& p0, const SearchCircle& c, Pick pick) {
+  float extreme = p0(c.ic, c.jc);
+  for (int j = c.box.j_lo; j <= c.box.j_hi; ++j) {
+    const ColumnRun run = c.row_run(j);
+    for (int i = run.first; i <= run.last; ++i) extreme = pick(extreme, p0(i, j));
+  }
+  return extreme;
+}
+
+constexpr int kExtremeLanes = 8;
+
+// The same extreme, the points dealt to lanes that the processor works
+// on side by side. A value never replaces an equal one and an undefined
+// (NaN) value never replaces any, so any order of the points gives the
+// same extreme, bit for bit, but for one case: two zeros of opposite sign,
+// where the first met is kept. An extreme of zero is therefore taken again
+// in the points' order.
 template <class Pick>
 float circle_extreme(const Field2& p0, const SearchCircle& c, Pick pick) {
-  float extreme = p0(c.ic, c.jc);
-  for (int j = c.box.j_lo; j <= c.box.j_hi; ++j)
-    for (int i = c.box.i_lo; i <= c.box.i_hi; ++i)
-      if (c.contains(i, j)) extreme = pick(extreme, p0(i, j));
-  return extreme;
+  const float start = p0(c.ic, c.jc);
+  float lanes[kExtremeLanes];
+  std::fill(std::begin(lanes), std::end(lanes), start);
+  for (int j = c.box.j_lo; j <= c.box.j_hi; ++j) {
+    const ColumnRun run = c.row_run(j);
+    if (run.first > run.last) continue;
+    const float* row = &p0(run.first, j);
+    const int n = run.last - run.first + 1;
+    int i = 0;
+    for (; i + kExtremeLanes <= n; i += kExtremeLanes)
+      for (int k = 0; k < kExtremeLanes; ++k) lanes[k] = pick(lanes[k], row[i + k]);
+    for (; i < n; ++i) lanes[0] = pick(lanes[0], row[i]);
+  }
+  float extreme = lanes[0];
+  for (int k = 1; k < kExtremeLanes; ++k) extreme = pick(extreme, lanes[k]);
+  return extreme == 0.0f ? circle_extreme_in_turn(p0, c, pick) : extreme;
 }
 
 float circle_minimum(const Field2& p0, const SearchCircle& c) {
@@ -118,6 +173,19 @@ struct Centre {
   int passes = 0;
 };
 
+// Points of a row tested at once for a weight.
+constexpr int kWeightChunk = 32;
+
+// Whether any of the n pressures has a weight above the threshold pthr,
+// as the centroid pass works it out: max(pthr - p, 0) is not zero (an
+// undefined pressure's weight is undefined, not zero). Counted, so that
+// the processor tests several points at once.
+bool any_weight(const float* p, int n, float pthr) {
+  int count = 0;
+  for (int i = 0; i < n; ++i) count += pthr - p[i] <= 0.0f ? 0 : 1;
+  return count > 0;
+}
+
 // One centroid pass about (c.i, c.j). Returns false when the circle holds
 // no weight (a flat pressure field); c then keeps its position.
 bool centroid_pass(const Field2& p0, const GridGeometry& geometry, const SearchCircle& circle,
@@ -131,19 +199,25 @@ bool centroid_pass(const Field2& p0, const GridGeometry& geometry, const SearchC
   float sw = 0.0f, swi = 0.0f, swj = 0.0f, swx = 0.0f, swy = 0.0f;
   const Box& b = circle.box;
   for (int j = b.j_lo; j <= b.j_hi; ++j) {
-    for (int i = b.i_lo; i <= b.i_hi; ++i) {
-      if (!circle.contains(i, j)) continue;
-      const float w = std::max(pthr - p0(i, j), 0.0f);
-      // A point of no weight adds nothing to the sums (the sums start at
-      // +0 and the coordinates are finite): only the others' earth
-      // positions are looked up.
-      if (w == 0.0f) continue;
-      const EarthPoint e = geometry.earth_at(i, j);
-      sw = sw + w;
-      swi = swi + w * static_cast<float>(i);
-      swj = swj + w * static_cast<float>(j);
-      swx = swx + w * e.lon;
-      swy = swy + w * e.lat;
+    const ColumnRun run = circle.row_run(j);
+    for (int first = run.first; first <= run.last; first += kWeightChunk) {
+      const int last = std::min(run.last, first + kWeightChunk - 1);
+      // Most of the circle lies above the threshold: a chunk without a
+      // point of weight is passed over.
+      if (!any_weight(&p0(first, j), last - first + 1, pthr)) continue;
+      for (int i = first; i <= last; ++i) {
+        const float w = std::max(pthr - p0(i, j), 0.0f);
+        // A point of no weight adds nothing to the sums (the sums start at
+        // +0 and the coordinates are finite): only the others' earth
+        // positions are looked up.
+        if (w == 0.0f) continue;
+        const EarthPoint e = geometry.earth_at(i, j);
+        sw = sw + w;
+        swi = swi + w * static_cast<float>(i);
+        swj = swj + w * static_cast<float>(j);
+        swx = swx + w * e.lon;
+        swy = swy + w * e.lat;
+      }
     }
   }
   if (sw == 0.0f) return false;

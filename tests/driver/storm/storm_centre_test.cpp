@@ -197,6 +197,67 @@ TEST_F(StormCentreTest, WindowTestNeedsOneAndAHalfDegreesOfRoom) {
   }
 }
 
+// The minimum pressure at the initial time is taken over the points within
+// 2 degrees (8 points) of the centre: a dip exactly on the circle counts,
+// on every side, and one just beyond it does not.
+TEST_F(StormCentreTest, MinimumPressureCircleEndsExactlyAtItsRadius) {
+  struct Case {
+    int di, dj;  // points from the centre
+    bool counted;
+  };
+  const Case cases[] = {{8, 0, true},   {-8, 0, true},  {0, 8, true},   {0, -8, true},
+                        {8, 1, false},  {-8, -1, false}, {1, 8, false},  {0, 9, false},
+                        {6, 5, true},   {-6, -5, true}, {6, 6, false},  {-5, 6, true},
+                        {-7, 4, false}, {7, -3, true},  {0, 0, true}};
+  for (const Case& c : cases) {
+    grid.fields.p0.fill(kFlatPressure);
+    grid.fields.p0(41 + c.di, 41 + c.dj) = 990.0f;
+    start_at(41, 41, 0.0f);
+    search(0.0f);
+    ASSERT_EQ(fix.storm_i, 41);
+    ASSERT_EQ(fix.storm_j, 41);
+    EXPECT_EQ(fix.pmin, c.counted ? 990.0f : kFlatPressure) << c.di << " " << c.dj;
+  }
+}
+
+// Two zeros of opposite sign as the lowest pressure: the first met, row
+// after row from the south and west to east in a row, is the minimum.
+TEST_F(StormCentreTest, MinimumPressureBetweenSignedZerosIsTheFirstMet) {
+  struct Case {
+    int first_di, first_dj, second_di, second_dj;
+  };
+  const Case cases[] = {{-1, 3, 2, 3}, {-6, -2, 5, -2}, {3, -5, -3, 4}};
+  for (const Case& c : cases)
+    for (const float first : {-0.0f, 0.0f}) {
+      grid.fields.p0.fill(kFlatPressure);
+      grid.fields.p0(41 + c.first_di, 41 + c.first_dj) = first;
+      grid.fields.p0(41 + c.second_di, 41 + c.second_dj) = -first;
+      start_at(41, 41, 0.0f);
+      search(0.0f);
+      EXPECT_EQ(fix.pmin, 0.0f);
+      EXPECT_EQ(std::signbit(fix.pmin), std::signbit(first))
+          << c.first_di << " " << c.first_dj << " first " << first;
+    }
+}
+
+// An undefined pressure within the circles, where the pressure is above
+// the centroid threshold, is not passed over as a point of no weight: it
+// makes the mean of every pass whose circle holds it undefined, so the
+// passes never settle on the low.
+TEST_F(StormCentreTest, UndefinedPressureInACentroidCircleIsNotPassedOver) {
+  add_low(41, 41, 20.0f, 1.0f);
+  start_at(41, 41, 0.0f);
+  search(60.0f);
+  ASSERT_EQ(fix.storm_i, 41);
+  ASSERT_EQ(fix.storm_j, 41);
+
+  grid.fields.p0(41, 45) = std::nanf("");  // 1 degree north, on the first circle
+  start_at(41, 41, 0.0f);
+  search(60.0f);
+  EXPECT_FALSE(fix.storm_i == 41 && fix.storm_j == 41);
+  EXPECT_EQ(fix.pass_count, 11);
+}
+
 // Positions off the grid never make the search read outside its arrays.
 
 TEST_F(StormCentreTest, InitialPositionOutsideTheGridIsLimitedToTheWindow) {
