@@ -1,5 +1,6 @@
 #include "plane_record.hpp"
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -68,15 +69,54 @@ void check_plane(const OutputFile& file, std::int32_t nx, std::int32_t ny, std::
 }
 
 // The values of a plane as stored, one after another (the two ranges do
-// not overlap, which lets the compiler work on several values at once;
-// whole words are moved, which it does several times faster than bytes).
-void encode_values(const float* __restrict values, std::size_t count, char* __restrict out) {
+// not overlap; whole words are moved, several times faster than bytes).
+void encode_values_in_turn(const float* __restrict values, std::size_t count,
+                           char* __restrict out) {
   for (std::size_t n = 0; n < count; ++n) {
     std::uint32_t bits;
     std::memcpy(&bits, values + n, kValueBytes);
     const std::uint32_t word = big_endian_word(stored_word(bits));
     std::memcpy(out + n * kValueBytes, &word, kValueBytes);
   }
+}
+
+// Values fetched ahead of the encoding: the planes come from memory rather
+// than the caches, and one thread streams them several times faster when
+// it asks for them early.
+constexpr std::size_t kFetchAhead = 1024;
+
+// The same, eight values at a time with AVX2, whose wider loads also bring
+// the values in faster. The words are the ones encode_values_in_turn
+// makes; the host is little-endian.
+[[gnu::target("avx2")]] void encode_values_avx2(const float* __restrict values, std::size_t count,
+                                                char* __restrict out) {
+  constexpr std::size_t kLanes = 8;
+  const __m256i exponent = _mm256_set1_epi32(static_cast<int>(kExponentBits));
+  const __m256i undefined =
+      _mm256_set1_epi32(static_cast<int>(std::bit_cast<std::uint32_t>(kUndefinedValue)));
+  // Reverses the four bytes of every word.
+  const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
+                                           3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  std::size_t n = 0;
+  for (; n + kLanes <= count; n += kLanes) {
+    if (n % (2 * kLanes) == 0 && n + kFetchAhead < count)
+      _mm_prefetch(reinterpret_cast<const char*>(values + n + kFetchAhead), _MM_HINT_T0);
+    __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + n));
+    const __m256i not_finite = _mm256_cmpeq_epi32(_mm256_and_si256(bits, exponent), exponent);
+    bits = _mm256_blendv_epi8(bits, undefined, not_finite);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n * kValueBytes),
+                        _mm256_shuffle_epi8(bits, reverse));
+  }
+  encode_values_in_turn(values + n, count - n, out + n * kValueBytes);
+}
+
+void encode_values(const float* values, std::size_t count, char* out) {
+  static const bool avx2 =
+      std::endian::native == std::endian::little && __builtin_cpu_supports("avx2");
+  if (avx2)
+    encode_values_avx2(values, count, out);
+  else
+    encode_values_in_turn(values, count, out);
 }
 
 // One record of a run in the making: the source's scratch planes, the

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <string>
@@ -48,6 +51,34 @@ TEST(PlaneRecord, EveryNonFiniteValueIsStoredAsTheUndefinedValue) {
                                undefined + bytes({0x7F, 0x7F, 0xFF, 0xFF}) +  // largest finite
                                bytes({0x00, 0x00, 0x00, 0x10});
   EXPECT_EQ(record, expected);
+}
+
+// A long plane is encoded many values at a time where the processor can:
+// every value, in every position, is still its IEEE bits most significant
+// byte first, a non-finite one the undefined value's.
+TEST(PlaneRecord, EveryValueOfALongPlaneIsStoredBigEndian) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float specials[] = {1.0f,  -2.5f, 0.0f,  -0.0f, std::numeric_limits<float>::quiet_NaN(),
+                            kInf,  -kInf, 1.0e25f, std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::denorm_min(), -1.0e-40f, 3.0e38f,
+                            -std::numeric_limits<float>::signaling_NaN()};
+  // 2,053 values (not a multiple of any vector width), each special value
+  // at every position modulo 8, among ordinary ones.
+  std::vector<float> plane(2053);
+  for (std::size_t n = 0; n < plane.size(); ++n)
+    plane[n] = n % 3 == 0 ? specials[(n / 3) % std::size(specials)]
+                          : static_cast<float>(n) * 0.37f - 300.0f;
+  std::string expected = bytes({0x00, 0x00, 0x20, 0x14});  // 8,212 data bytes
+  for (const float v : plane) {
+    const std::uint32_t word = std::isfinite(v) ? std::bit_cast<std::uint32_t>(v) : 0x69045951u;
+    expected += bytes({word >> 24, (word >> 16) & 0xFFu, (word >> 8) & 0xFFu, word & 0xFFu});
+  }
+  expected += bytes({0x00, 0x00, 0x20, 0x14});
+  std::string record;
+  encode_plane_record(plane, record);
+  ASSERT_EQ(record.size(), expected.size());
+  for (std::size_t b = 0; b < expected.size(); ++b)
+    ASSERT_EQ(record[b], expected[b]) << "byte " << b << ", value " << (b - 4) / 4;
 }
 
 TEST(PlaneRecord, LargePlaneCountsAndBufferReuse) {
