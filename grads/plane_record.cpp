@@ -80,9 +80,9 @@ void encode_values_in_turn(const float* __restrict values, std::size_t count,
   }
 }
 
-// Values fetched ahead of the encoding: the planes come from memory rather
-// than the caches, and one thread streams them several times faster when
-// it asks for them early.
+// Values fetched ahead of the encoding (4 KB): the planes come from memory
+// rather than the caches, and one thread streams them about a third faster
+// when it asks for them early.
 constexpr std::size_t kFetchAhead = 1024;
 
 // The same, eight values at a time with AVX2, whose wider loads also bring
