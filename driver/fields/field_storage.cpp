@@ -158,7 +158,7 @@ BlockPool& block_pool() {
 FieldBlock::FieldBlock(std::size_t bytes) {
   if (bytes == 0) return;
   if (bytes >= kHugePageBytes) {
-    const BlockPool::Taken taken = block_pool().take(round_up(bytes, kPageBytes));
+    const BlockPool::Taken taken = block_pool().take(round_up(bytes, kHugePageBytes));
     data_ = taken.data;
     capacity_ = taken.length;
     zeroed_ = taken.zeroed;

@@ -1,7 +1,9 @@
 // Storage of the field arrays.
 //
 // A block of a large array is mapped from the system on its own, aligned
-// to the huge-page size and advised for transparent huge pages: the system
+// to the huge-page size, a whole number of huge pages long (a tail in small
+// pages would cost a page fault for every 4 KB of it) and advised for
+// transparent huge pages: the system
 // supplies its pages already zeroed, on first touch, so an array that is
 // never touched costs no memory and a zero-filled array needs no filling.
 // A block of a huge page or more that an array gives back is kept for a
