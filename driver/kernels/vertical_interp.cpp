@@ -86,9 +86,12 @@ void interpolate_level_row(const float* source, std::size_t layer, const int* br
 }
 
 // The same eight columns at a time where the processor has AVX2: the two
-// mid-layers gathered (a bracket of 0 reads layers 1 and 0 of its own
-// column, then takes the undefined value), the same products and sum.
-// Only for fields of fewer than 2^31 values, whose offsets fit an int.
+// mid-layers of each column (a bracket of 0 reads layers 1 and 0 of its
+// own column, then takes the undefined value), the same products and sum.
+// Where the eight columns read the same mid-layers, as they mostly do, the
+// two are loaded whole; otherwise they are gathered, which costs several
+// times as much. Only for fields of fewer than 2^31 values, whose offsets
+// fit an int.
 [[gnu::target("avx2")]] void interpolate_level_row_avx2(const float* source, std::size_t layer,
                                                         const int* bracket, const float* weight,
                                                         float* target, std::size_t columns) {
@@ -101,12 +104,21 @@ void interpolate_level_row(const float* source, std::size_t layer, const int* br
     const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bracket + i));
     const __m256i undefined = _mm256_cmpeq_epi32(k, _mm256_setzero_si256());
     const __m256i upper = _mm256_max_epi32(k, one);
-    const __m256i at = _mm256_add_epi32(lanes, _mm256_set1_epi32(static_cast<int>(i)));
-    const __m256i above = _mm256_add_epi32(at, _mm256_mullo_epi32(upper, layer_v));
-    const __m256i below =
-        _mm256_add_epi32(at, _mm256_mullo_epi32(_mm256_sub_epi32(upper, one), layer_v));
-    const __m256 a = _mm256_i32gather_ps(source, above, 4);
-    const __m256 b = _mm256_i32gather_ps(source, below, 4);
+    const __m256i first_upper = _mm256_broadcastd_epi32(_mm256_castsi256_si128(upper));
+    __m256 a, b;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(upper, first_upper)) == -1) {
+      const float* column = source + i;
+      const auto k_above = static_cast<std::size_t>(_mm256_cvtsi256_si32(upper));
+      a = _mm256_loadu_ps(column + k_above * layer);
+      b = _mm256_loadu_ps(column + (k_above - 1) * layer);
+    } else {
+      const __m256i at = _mm256_add_epi32(lanes, _mm256_set1_epi32(static_cast<int>(i)));
+      const __m256i above = _mm256_add_epi32(at, _mm256_mullo_epi32(upper, layer_v));
+      const __m256i below =
+          _mm256_add_epi32(at, _mm256_mullo_epi32(_mm256_sub_epi32(upper, one), layer_v));
+      a = _mm256_i32gather_ps(source, above, 4);
+      b = _mm256_i32gather_ps(source, below, 4);
+    }
     const __m256 w = _mm256_loadu_ps(weight + i);
     const __m256 value = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), w), a),
                                        _mm256_mul_ps(w, b));

@@ -96,6 +96,46 @@ TEST(VerticalInterpolation, AWideRowGivesEachColumnWhatItGivesAlone) {
   EXPECT_GT(undefined, 0);  // the premise: some levels lie outside some columns
 }
 
+// Eight columns that share their brackets are read whole, other groups
+// lane by lane: each column must still get its own values. Every column
+// holds 10 times the layer index plus its own number; columns 0 to 7 and
+// 16 to 19 share one coordinate, in columns 8 to 15 column 11 is 30 hPa
+// lower. At 1010 hPa every column lies above the level (all undefined).
+TEST(VerticalInterpolation, ColumnsSharingTheirBracketsKeepTheirOwnValues) {
+  constexpr int kColumns = 20, kLayers = 4, kOdd = 11;
+  const std::vector<float> shared = {1000.0f, 900.0f, 800.0f, 700.0f};
+  const std::vector<float> odd = {970.0f, 870.0f, 770.0f, 670.0f};
+  const std::vector<float> levels = {1010.0f, 1000.0f, 950.0f, 875.0f, 700.0f};
+  Field3 z(kColumns, 1, kLayers), f(kColumns, 1, kLayers);
+  for (int i = 1; i <= kColumns; ++i)
+    for (int k = 1; k <= kLayers; ++k) {
+      z(i, 1, k) = (i - 1 == kOdd ? odd : shared)[static_cast<std::size_t>(k - 1)];
+      f(i, 1, k) = 10.0f * static_cast<float>(k) + static_cast<float>(i - 1);
+    }
+  Field3 out(kColumns, 1, static_cast<int>(levels.size()), kStale);
+  const std::array<const Field3*, 1> sources = {&f};
+  const std::array<Field3*, 1> targets = {&out};
+  interpolate_in_pressure(kColumns, 1, kLayers, z, levels, sources, targets);
+  for (int c = 0; c < kColumns; ++c) {
+    SCOPED_TRACE(c);
+    const float n = static_cast<float>(c);
+    std::vector<float> expected = {kUndef, 10.0f + n, 15.0f + n, 22.5f + n, kUndef};
+    if (c == kOdd) {
+      // 1000 hPa lies below the column; 950 and 875 lie between its layers
+      // 1 and 2, 700 between 3 and 4 (each weight is that of the lower
+      // layer).
+      const float w950 = (950.0f - 870.0f) / (970.0f - 870.0f);
+      const float w875 = (875.0f - 870.0f) / (970.0f - 870.0f);
+      const float w700 = (700.0f - 670.0f) / (770.0f - 670.0f);
+      expected = {kUndef, kUndef, (1.0f - w950) * (20.0f + n) + w950 * (10.0f + n),
+                  (1.0f - w875) * (20.0f + n) + w875 * (10.0f + n),
+                  (1.0f - w700) * (40.0f + n) + w700 * (30.0f + n)};
+    }
+    for (std::size_t l = 0; l < levels.size(); ++l)
+      EXPECT_EQ(out(c + 1, 1, static_cast<int>(l) + 1), expected[l]) << levels[l] << " hPa";
+  }
+}
+
 TEST(VerticalInterpolation, OneLayerBracketsNothing) {
   EXPECT_EQ(interpolate(false, {{1000.0f}, {900.0f}}, {1000.0f, 950.0f}),
             (std::vector<std::vector<float>>{{kUndef, kUndef}, {kUndef, kUndef}}));
