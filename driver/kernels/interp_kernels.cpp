@@ -1,6 +1,7 @@
 #include "interp_kernels.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <string>
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr float kMostNegative = -std::numeric_limits<float>::max();
 constexpr float kRelativeHumidityCap = 100.0f;
+// Clamps of at least this many values run on the threads.
+constexpr std::ptrdiff_t kParallelClamp = std::ptrdiff_t{1} << 18;
 
 // Linear weights of the points one third and two thirds of the way.
 constexpr float kTwoThirds = 0.6666667f;
@@ -165,19 +168,25 @@ bool is_non_negative_plane(std::span<const int> table, int plane) {
 }
 
 void clamp_non_negative(std::span<float> values) {
-  for (float& v : values) v = std::max(v, 0.0f);
+  const auto n = static_cast<std::ptrdiff_t>(values.size());
+#pragma omp parallel for schedule(static) if (n >= kParallelClamp)
+  for (std::ptrdiff_t m = 0; m < n; ++m) values[m] = std::max(values[m], 0.0f);
 }
 
 void clamp_relative_humidity(std::span<float> rh, float undef) {
-  for (float& v : rh)
-    if (v != undef) v = std::min(v, kRelativeHumidityCap);
+  const auto n = static_cast<std::ptrdiff_t>(rh.size());
+#pragma omp parallel for schedule(static) if (n >= kParallelClamp)
+  for (std::ptrdiff_t m = 0; m < n; ++m)
+    if (rh[m] != undef) rh[m] = std::min(rh[m], kRelativeHumidityCap);
 }
 
 void clamp_dew_point(std::span<float> td, std::span<const float> tt) {
   if (td.size() != tt.size())
     fail_run("tevanor: cannot hold " + std::to_string(td.size()) +
              " dew points below " + std::to_string(tt.size()) + " temperatures");
-  for (std::size_t p = 0; p < td.size(); ++p) td[p] = std::min(td[p], tt[p]);
+  const auto n = static_cast<std::ptrdiff_t>(td.size());
+#pragma omp parallel for schedule(static) if (n >= kParallelClamp)
+  for (std::ptrdiff_t p = 0; p < n; ++p) td[p] = std::min(td[p], tt[p]);
 }
 
 }  // namespace tevanor

@@ -173,6 +173,28 @@ TEST(ClampTable, UndefinedValuesSurviveEveryClamp) {
   EXPECT_EQ(td, (std::vector<float>{289.0f, 285.0f, kUndef, 270.0f}));
 }
 
+// Runs long enough to be clamped on the threads: every value is clamped
+// as in a short run (the four cases above, repeated over 300,001 values).
+TEST(ClampTable, LongRunsClampEveryValue) {
+  constexpr std::size_t kCount = 300'001;
+  const auto repeated = [](std::vector<float> four) {
+    std::vector<float> v(kCount);
+    for (std::size_t n = 0; n < kCount; ++n) v[n] = four[n % 4];
+    return v;
+  };
+  std::vector<float> q = repeated({-0.001f, 0.002f, kUndef, 0.0f});
+  clamp_non_negative(q);
+  EXPECT_EQ(q, repeated({0.0f, 0.002f, kUndef, 0.0f}));
+
+  std::vector<float> rh = repeated({101.5f, 99.0f, kUndef, 100.0f});
+  clamp_relative_humidity(rh, kUndef);
+  EXPECT_EQ(rh, repeated({100.0f, 99.0f, kUndef, 100.0f}));
+
+  std::vector<float> td = repeated({290.0f, 285.0f, kUndef, 270.0f});
+  clamp_dew_point(td, repeated({289.0f, 286.0f, kUndef, kUndef}));
+  EXPECT_EQ(td, repeated({289.0f, 285.0f, kUndef, 270.0f}));
+}
+
 TEST(ClampTable, BothStacksClampTheSameTenFields) {
   const std::vector<std::string> non_negative = {"sm",  "z0m", "z0t", "uf", "prc",
                                                  "cwh", "qqh", "qs",  "ssq", "q10"};
