@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "cpu_features.hpp"
 #include "stop.hpp"
 #include "thread_team.hpp"
 #include "undefined_value.hpp"
@@ -111,8 +112,7 @@ constexpr std::size_t kFetchAhead = 1024;
 }
 
 void encode_values(const float* values, std::size_t count, char* out) {
-  static const bool avx2 =
-      std::endian::native == std::endian::little && __builtin_cpu_supports("avx2");
+  static const bool avx2 = std::endian::native == std::endian::little && cpu_has_avx2();
   if (avx2)
     encode_values_avx2(values, count, out);
   else
