@@ -81,11 +81,28 @@ void fail_run(std::string_view diagnostic) { finish(diagnostic, kStopDiagnostic)
 
 namespace tevanor {
 
-void stop_run_quietly(int exit_status) {
+namespace {
+
+void flush_streams() {
   output_stream().flush();
   error_stream().flush();
   std::fflush(nullptr);
+}
+
+}  // namespace
+
+void stop_run_quietly(int exit_status) {
+  flush_streams();
   std::exit(exit_status);
+}
+
+void stop_run_at_end(int exit_status) {
+#if defined(__SANITIZE_ADDRESS__)
+  stop_run_quietly(exit_status);
+#else
+  flush_streams();
+  std::_Exit(exit_status);
+#endif
 }
 
 }  // namespace tevanor

@@ -48,4 +48,12 @@ namespace tevanor {
 // Ends the process with the exit status and no notice (the normal end,
 // after the program's own closing lines).
 [[noreturn]] void stop_run_quietly(int exit_status);
+
+// The same at the end of a run that has closed every file it wrote and
+// has no frame in progress: after flushing the streams the process ends
+// at once, without the libraries' teardown at exit (the netCDF and HDF5
+// libraries free their caches, which the system does anyway; about a
+// millisecond). Builds with the address sanitizer end as
+// stop_run_quietly does, so that its leak check at exit still runs.
+[[noreturn]] void stop_run_at_end(int exit_status);
 }  // namespace tevanor

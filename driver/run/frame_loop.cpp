@@ -229,8 +229,7 @@ std::vector<JournalFile> frame_files(const OutputFileSet& set) {
   output_stream() << end_of_run_text(run.cpu_timer.user_elapsed(),
                                      run.cpu_timer.total_elapsed(), state.cylinder_exit.flag,
                                      state.cylinder_exit.level);
-  output_stream().flush();
-  stop_run_quietly(kStopNormal);
+  stop_run_at_end(kStopNormal);
 }
 
 }  // namespace
