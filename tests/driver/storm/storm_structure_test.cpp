@@ -73,12 +73,22 @@ TEST_F(StormStructureTest, MaximumWindAndItsRadius) {
     int rmw_points;   // expected rmw in rows (y) or columns (x); -1: 0 km
     bool along_y;
     bool stronger_outside = false;  // a 50 m/s point just outside the circle
+    int nan_dj = 0;                 // an undefined wind this many rows off (0: none)
+    int weaker_dj = 0;              // a farther 20 m/s point this many rows off (0: none)
   };
   const Case cases[] = {
       {"single point", 3, 0, 0, 0, 3, false},
       {"tie goes to the farther point", 3, 0, 0, 5, 5, true},
       {"strongest at the circle edge", 27, 0, 0, 0, -1, false},
       {"a point just outside the circle is not searched", 3, 0, 0, 0, 3, false, true},
+      // The rows are searched from south to north: an undefined wind met
+      // after the strongest counts as a tie with it, one met before it
+      // does not, nor does a weaker point.
+      {"an undefined wind after the strongest is a tie", 3, 0, 0, 0, 5, true, false, 5},
+      {"an undefined wind before the strongest is passed over", 3, 0, 0, 0, 3, false, false, -5},
+      {"a farther weaker point before the strongest is forgotten", 3, 0, 0, 0, 3, false, false, 0,
+       -9},
+      {"a farther weaker point after it too", 3, 0, 0, 0, 3, false, false, 0, 9},
   };
   for (const Case& c : cases) {
     StormTestGrid g(61, 61, 0.1f);
@@ -88,6 +98,8 @@ TEST_F(StormStructureTest, MaximumWindAndItsRadius) {
     g.fields.v10(ic + c.di1, jc + c.dj1) = 30.0f;
     if (c.di2 || c.dj2) g.fields.u10(ic + c.di2, jc + c.dj2) = -30.0f;
     if (c.stronger_outside) g.fields.v10(ic + 27, jc + 1) = 50.0f;
+    if (c.nan_dj != 0) g.fields.u10(ic, jc + c.nan_dj) = std::nanf("");
+    if (c.weaker_dj != 0) g.fields.v10(ic, jc + c.weaker_dj) = 20.0f;
     analyse(g);
     EXPECT_EQ(fix.vmax, 30.0f) << c.name;
     EXPECT_EQ(fix.vmax_kt, 58) << c.name;  // nint(58.315)
