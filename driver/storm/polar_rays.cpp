@@ -77,16 +77,30 @@ void sample_rings(const RayGrid& g, float st, float ct, int first, int last, int
                            high);
 }
 
-// bilinear() for eight samples: `at` is the offset of each lower
+// Values f[at[k]] (into `first`) and f[at[k] + 1] (into `next`) of eight
+// lanes k, each pair in one load: the pairs are dealt, lanes 0, 1, 4, 5 and
+// 2, 3, 6, 7, to two vectors whose even and odd elements the shuffles then
+// gather (loads of two floats need no alignment of eight bytes).
+[[gnu::target("avx2")]] inline void load_pairs(const float* f, const int* at, __m256& first,
+                                               __m256& next) {
+  const auto pair = [f, at](__m128 into, int k) {
+    return _mm_loadh_pi(_mm_loadl_pi(into, reinterpret_cast<const __m64*>(f + at[k])),
+                        reinterpret_cast<const __m64*>(f + at[k + 1]));
+  };
+  const __m128 none = _mm_setzero_ps();
+  const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(none, 0)), pair(none, 4), 1);
+  const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(none, 2)), pair(none, 6), 1);
+  first = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+  next = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// bilinear() for eight samples: `at` holds the offset of each lower
 // neighbour, `row` the offset from a point to the one north of it.
-[[gnu::target("avx2")]] inline __m256 bilinear_avx2(const float* f, __m256i at, __m256i row,
+[[gnu::target("avx2")]] inline __m256 bilinear_avx2(const float* f, const int* at, int row,
                                                     __m256 fx, __m256 fy) {
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i north = _mm256_add_epi32(at, row);
-  const __m256 f00 = _mm256_i32gather_ps(f, at, 4);
-  const __m256 f10 = _mm256_i32gather_ps(f, _mm256_add_epi32(at, one), 4);
-  const __m256 f01 = _mm256_i32gather_ps(f, north, 4);
-  const __m256 f11 = _mm256_i32gather_ps(f, _mm256_add_epi32(north, one), 4);
+  __m256 f00, f10, f01, f11;
+  load_pairs(f, at, f00, f10);
+  load_pairs(f + row, at, f01, f11);
   const __m256 gx = _mm256_sub_ps(_mm256_set1_ps(1.0f), fx);
   const __m256 gy = _mm256_sub_ps(_mm256_set1_ps(1.0f), fy);
   const __m256 east = _mm256_add_ps(_mm256_mul_ps(fy, f11), _mm256_mul_ps(gy, f10));
@@ -102,7 +116,8 @@ void sample_rings(const RayGrid& g, float st, float ct, int first, int last, int
                                               int wind_rings, bool pressure, RaySamples& ray) {
   assert(!pressure || (g.p0->nx() == g.u10->nx() && g.p0->ny() == g.u10->ny()));
   assert(g.v10->nx() == g.u10->nx() && g.v10->ny() == g.u10->ny());
-  const __m256i row = _mm256_set1_epi32(static_cast<int>(g.u10->index(1, 2) - g.u10->index(1, 1)));
+  const int row = static_cast<int>(g.u10->index(1, 2) - g.u10->index(1, 1));
+  const __m256i row_v = _mm256_set1_epi32(row);
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i jc = _mm256_set1_epi32(g.jc), ic = _mm256_set1_epi32(g.ic);
   const __m256i j_high = _mm256_set1_epi32(g.ny - 1), i_high = _mm256_set1_epi32(g.nx - 1);
@@ -121,8 +136,10 @@ void sample_rings(const RayGrid& g, float st, float ct, int first, int last, int
     __m256 fy;
     sample_index_avx2(y, jc, j_high, j0, fy);
     // dx_m[j0 - 1] and dx_m[j0].
-    const __m256 dx_below = _mm256_i32gather_ps(g.dx_m, _mm256_sub_epi32(j0, one), 4);
-    const __m256 dx_above = _mm256_i32gather_ps(g.dx_m, j0, 4);
+    alignas(32) int rows_below[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rows_below), _mm256_sub_epi32(j0, one));
+    __m256 dx_below, dx_above;
+    load_pairs(g.dx_m, rows_below, dx_below, dx_above);
     const __m256 gy = _mm256_sub_ps(_mm256_set1_ps(1.0f), fy);
     const __m256 dxs = _mm256_mul_ps(
         half, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gy, dx_below), dxc), _mm256_mul_ps(fy, dx_above)));
@@ -130,8 +147,10 @@ void sample_rings(const RayGrid& g, float st, float ct, int first, int last, int
     __m256i i0;
     __m256 fx;
     sample_index_avx2(x, ic, i_high, i0, fx);
-    const __m256i at = _mm256_add_epi32(_mm256_sub_epi32(i0, one),
-                                        _mm256_mullo_epi32(_mm256_sub_epi32(j0, one), row));
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_add_epi32(_mm256_sub_epi32(i0, one),
+                                        _mm256_mullo_epi32(_mm256_sub_epi32(j0, one), row_v)));
     _mm256_storeu_ps(&ray.y[m], y);
     _mm256_storeu_ps(&ray.fy[m], fy);
     _mm256_storeu_ps(&ray.x[m], x);
