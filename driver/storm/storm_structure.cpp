@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <vector>
 
 #include "fixed_format.hpp"
@@ -123,53 +122,8 @@ bool any_not_below(const float* u, const float* v, int n, float best) {
   return count > 0;
 }
 
-constexpr int kStrongestLanes = 8;
-
-// The strongest squared speed of n points, or `floor` when none is
-// stronger; undefined values are passed over. The points are dealt to
-// lanes that the processor works on side by side: the largest of defined
-// values does not depend on the order they are met in.
-float strongest_squared(const float* u, const float* v, int n, float floor) {
-  float lanes[kStrongestLanes];
-  std::fill(std::begin(lanes), std::end(lanes), floor);
-  int i = 0;
-  for (; i + kStrongestLanes <= n; i += kStrongestLanes)
-    for (int k = 0; k < kStrongestLanes; ++k) {
-      const float s2 = v[i + k] * v[i + k] + u[i + k] * u[i + k];
-      lanes[k] = s2 > lanes[k] ? s2 : lanes[k];
-    }
-  for (; i < n; ++i) {
-    const float s2 = v[i] * v[i] + u[i] * u[i];
-    lanes[0] = s2 > lanes[0] ? s2 : lanes[0];
-  }
-  float strongest = lanes[0];
-  for (int k = 1; k < kStrongestLanes; ++k) strongest = lanes[k] > strongest ? lanes[k] : strongest;
-  return strongest;
-}
-
-// The rows of the circle about the centre within which the strongest wind
-// is searched, south to north, each with its run of columns.
-struct WindCircle {
-  int ic, jc, ni, nj;
-  float dx, dy, r2;
-
-  // Columns first..first + n - 1 of row j; n <= 0 when none.
-  void row(int j, int& first, int& n) const {
-    const float dj = static_cast<float>(j - jc) * dy;
-    const int half = circle_half_width(dj, dx, r2, ni);
-    first = ic - half;
-    n = 2 * half + 1;
-  }
-};
-
 // Strongest 10 m wind within the largest circle that fits in the window
-// (at most 9 degrees); a tie goes to the farther point. As a search of
-// the points in turn (rows south to north, each west to east) that keeps
-// the strongest so far and the farthest point of that speed, where an
-// undefined wind counts as a tie: the strongest speed first, then the
-// farthest point of it from the first one met on, the undefined winds met
-// after that first one included. A calm circle counts every point (no
-// stronger point ever puts the farthest so far aside).
+// (at most 9 degrees); a tie goes to the farther point.
 void find_max_wind(const GridSizes& sizes, const DomainAttributes& domain,
                    const AGridFields& fields, const GridGeometry& geometry, StormFix& fix) {
   const int ic = fix.storm_i, jc = fix.storm_j;
@@ -178,25 +132,19 @@ void find_max_wind(const GridSizes& sizes, const DomainAttributes& domain,
   const float r = std::min(std::min(rx, ry), kVmaxRadiusCap);
   const int ni = nint(r / domain.dx);
   const int nj = nint(r / domain.dy);
-  const WindCircle circle{ic, jc, ni, nj, domain.dx, domain.dy, r * r};
+  const float r2 = r * r;
   const float dxc_centre = geometry.row_dx_m(jc);
 
-  float best = 0.0f;
+  float best = 0.0f, kept = 0.0f;
   for (int j = jc - nj; j <= jc + nj; ++j) {
-    int first = 0, n = 0;
-    circle.row(j, first, n);
-    if (n > 0) best = strongest_squared(&fields.u10(first, j), &fields.v10(first, j), n, best);
-  }
-
-  bool met = best == 0.0f;
-  float kept = 0.0f;
-  for (int j = jc - nj; j <= jc + nj; ++j) {
-    int first = 0, n = 0;
-    circle.row(j, first, n);
-    if (n <= 0) continue;
+    const float dj = static_cast<float>(j - jc) * domain.dy;
+    const int half = circle_half_width(dj, domain.dx, r2, ni);
+    if (half < 0) continue;
+    const int first = ic - half, n = 2 * half + 1;
     const float* u_row = &fields.u10(first, j);
     const float* v_row = &fields.v10(first, j);
-    // Most rows hold no point of the strongest speed (nor an undefined one).
+    // Most rows hold no point as strong as the strongest so far (nor an
+    // undefined one, which counts as a tie): those change nothing.
     if (!any_not_below(u_row, v_row, n, best)) continue;
     const float dxc = 0.5f * (dxc_centre + geometry.row_dx_m(j));
     const float yj = static_cast<float>(j - jc) * geometry.dy_m;
@@ -206,9 +154,8 @@ void find_max_wind(const GridSizes& sizes, const DomainAttributes& domain,
       if (s2 < best) continue;
       const float xi = static_cast<float>(i - ic) * dxc;
       const float d2 = xi * xi + yj * yj;
-      if (s2 == best && !met) {
-        // The first point of the strongest speed: what came before it goes.
-        met = true;
+      if (s2 > best) {
+        best = s2;
         kept = d2;
       } else {
         kept = std::max(kept, d2);
