@@ -658,6 +658,13 @@ void read_history_frame(std::int32_t handle, const RunConfig& config, const Grid
     }
     current = std::move(next);
   }
+  // The three-dimensional read buffers are not read again in this frame:
+  // their pages go to the frame's later arrays (the next frame takes them
+  // again from the kept blocks).
+  if (read_ahead) {
+    for (ReadBuffers& buffers : work.read) buffers.reals = ScratchValues();
+    work.layer_buffer = ScratchValues();
+  }
   check_needed_fields(config, work.ever_supplied);
   check_frame_scalars(work.supplied, frame);
   if (work.supplied.has(kACPREC)) {

@@ -34,10 +34,12 @@ struct ReadBuffers {
   std::vector<std::int32_t> integers;
 };
 
-// Working storage of the frame reader, kept for the whole run so that no
-// frame allocates: the read buffers of a variable (grown to the largest
-// variable), the layer-mean buffer, the two E-grid 10 m winds and the layer
-// depth dp (nx x ny x nz, mb) that the derived-field steps use.
+// Working storage of the frame reader: the read buffers of a variable
+// (grown to the largest variable), the layer-mean buffer, the two E-grid
+// 10 m winds and the layer depth dp (nx x ny x nz, mb) that the
+// derived-field steps use. All but the read and layer buffers are kept for
+// the whole run; with a three-dimensional product those two are given back
+// at the end of each frame's read, for the frame's later arrays.
 struct FrameWork {
   // Two, so that with a three-dimensional product the next variable is
   // read while the last one is converted; otherwise only the first.
