@@ -33,15 +33,29 @@ std::size_t round_up(std::size_t n, std::size_t unit) { return (n + unit - 1) / 
 
 // A private anonymous mapping of `length` bytes (a multiple of the page
 // size); blocks of a huge page or more start at a huge-page boundary and
-// are advised for huge pages.
-void* map_block(std::size_t length) {
+// are advised for huge pages. A block of whole huge pages is placed, where
+// that address range is free, to end at `below` (a huge-page boundary, or
+// 0 for anywhere).
+void* map_block(std::size_t length, std::uintptr_t below = 0) {
+  constexpr int kProtection = PROT_READ | PROT_WRITE;
+  constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
   if (length < kHugePageBytes) {
-    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = ::mmap(nullptr, length, kProtection, kFlags, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     return p;
   }
+  if (below > length && length % kHugePageBytes == 0) {
+    void* wanted = reinterpret_cast<void*>(below - length);
+    // A system that does not know the flag takes the address as a hint.
+    void* p = ::mmap(wanted, length, kProtection, kFlags | MAP_FIXED_NOREPLACE, -1, 0);
+    if (p == wanted) {
+      ::madvise(p, length, MADV_HUGEPAGE);
+      return p;
+    }
+    if (p != MAP_FAILED) ::munmap(p, length);
+  }
   const std::size_t span = length + kHugePageBytes;
-  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* raw = ::mmap(nullptr, span, kProtection, kFlags, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
   const std::uintptr_t aligned = round_up(start, kHugePageBytes);
@@ -81,7 +95,8 @@ class BlockPool {
       if (it->second >= length && (best == kept_.end() || it->second < best->second)) best = it;
     if (best != kept_.end()) return take_kept(best, length);
     make_room(length);
-    void* data = map_block(length);
+    void* data = map_block(length, last_mapped_);
+    last_mapped_ = reinterpret_cast<std::uintptr_t>(data);
     in_use_ += length;
     most_ = std::max(most_, in_use_ + kept_bytes_);
     return {data, length, true};
@@ -144,6 +159,11 @@ class BlockPool {
   std::size_t kept_bytes_ = 0;
   std::size_t in_use_ = 0;
   std::size_t most_ = 0;  // the most in use and kept at once
+  // The start of the last block mapped: the next one is placed just below
+  // it (where the system puts new mappings anyway), so that blocks taken
+  // one after another lie end to end, and when given back together they
+  // join into one range that a larger block can take.
+  std::uintptr_t last_mapped_ = 0;
 };
 
 // Never destroyed: arrays of static storage may give their blocks back

@@ -9,8 +9,10 @@
 // A block of a huge page or more that an array gives back is kept for a
 // later array of the process (its pages are then reused as they are,
 // without zeroing; field_storage.cpp says how much is kept); smaller
-// mapped blocks go back to the system. Small blocks come from the heap,
-// zeroed.
+// mapped blocks go back to the system. Large blocks taken one after
+// another are placed end to end where the address space allows, so that
+// blocks given back together can serve one larger block. Small blocks come
+// from the heap, zeroed.
 //
 // The program's arrays are large (tens of MB each) and their pages are
 // first touched by the threads that compute them, which spreads the cost

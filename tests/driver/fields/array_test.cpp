@@ -1,10 +1,13 @@
 // Field array storage: new blocks zeroed or filled, kept blocks refilled,
-// deep copies, moves that leave an empty array; small (heap) and large
-// (mapped) blocks alike; pages populated ahead of the writes keep the values.
+// blocks given back together reused as one, deep copies, moves that leave
+// an empty array; small (heap) and large (mapped) blocks alike; pages
+// populated ahead of the writes keep the values.
 #include "array.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace tevanor {
@@ -60,6 +63,24 @@ TEST(FieldArray, ReusedBlocksStartAsZeroOrTheFill) {
     EXPECT_TRUE(all_equal(part, fill));
     EXPECT_TRUE(all_equal(rest, fill));
   }
+}
+
+// Large arrays taken one after another lie end to end: given back
+// together, they serve one array as large as both, in their memory (no
+// new pages), which starts as its fill all the same.
+TEST(FieldArray, ArraysGivenBackTogetherServeOneAsLargeAsBoth) {
+  // 8 MiB each, zero: no parallel fill, whose threads would take address
+  // space between the two.
+  Field3 a(512, 512, 8);
+  Field3 b(512, 512, 8);
+  a(512, 512, 8) = 1.0f;
+  const auto low = std::min(reinterpret_cast<std::uintptr_t>(a.data()),
+                            reinterpret_cast<std::uintptr_t>(b.data()));
+  a = Field3{};
+  b = Field3{};
+  const Field3 both(512, 512, 16, 3.0f);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(both.data()), low);
+  EXPECT_TRUE(all_equal(both, 3.0f));
 }
 
 TEST(FieldArray, CopiesAreDeepAndMovesLeaveAnEmptyArray) {
