@@ -83,13 +83,13 @@ void sample_rings(const RayGrid& g, float st, float ct, int first, int last, int
 // gather (loads of two floats need no alignment of eight bytes).
 [[gnu::target("avx2")]] inline void load_pairs(const float* f, const int* at, __m256& first,
                                                __m256& next) {
-  const auto pair = [f, at](__m128 into, int k) {
-    return _mm_loadh_pi(_mm_loadl_pi(into, reinterpret_cast<const __m64*>(f + at[k])),
+  // Lanes k and k + 1: f[at[k]], f[at[k] + 1], f[at[k + 1]], f[at[k + 1] + 1].
+  const auto pair = [f, at](int k) {
+    return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(f + at[k])),
                         reinterpret_cast<const __m64*>(f + at[k + 1]));
   };
-  const __m128 none = _mm_setzero_ps();
-  const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(none, 0)), pair(none, 4), 1);
-  const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(none, 2)), pair(none, 6), 1);
+  const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(0)), pair(4), 1);
+  const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(2)), pair(6), 1);
   first = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
   next = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
