@@ -1,6 +1,6 @@
 // driver/fields/ holds the fields of a frame and what is derived from them
 // before any product: the history reader, the E-grid to A-grid conversion,
-// this field set and its arrays (array), the rotated grid geometry and the
+// this field set (of common/'s arrays), the rotated grid geometry and the
 // earth-relative 10 m wind, the derived thermodynamic fields, the surface
 // layer, the height fields, the shape checks, and the physical constants.
 //

@@ -1,8 +1,10 @@
 // driver/kernels/ holds the numerical kernels the products share: this
 // file's 4 x 4 stencil interpolation, threefold refinement and clamp table,
 // the 4 x 4 horizontal interpolation onto latlon grids
-// (horizontal_interp), and the vertical interpolation in pressure or
-// height (vertical_interp). They know no product.
+// (horizontal_interp), the vertical interpolation in pressure or height
+// (vertical_interp), and single-precision exp, log and pow eight at a time
+// that give the C library's floats bit for bit (exact_float_math). They
+// know no product, and of the driver they use only common/.
 //
 // Interpolation kernels shared by the products that put model fields on a
 // finer or a different grid, and the clamps applied after them.

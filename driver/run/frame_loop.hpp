@@ -1,8 +1,10 @@
-// driver/run/ holds the run itself: the command line (run_settings, with
-// the list-directed reading of free_input and read_util_module), start-up,
-// the output file set, the CPU timer and floating-point mode, main, and
-// this frame loop, the one place that calls the steps of fields/, storm/
-// and products/ in frame order.
+// driver/run/ holds the run itself, the top of the driver: main, start-up
+// (the command line read into common/'s run settings, and the option
+// scanner of read_util_module), the settings checks and the data file
+// checks made before anything is written, the frame journal that makes a
+// frame all or nothing, the CPU timer and floating-point mode, and this
+// frame loop, the one place that calls the steps of products/, storm/ and
+// fields/ in frame order.
 //
 // The spine of the program: after start-up, the history file, the domain
 // attributes, the frame loop and the end of the run.

@@ -1,6 +1,7 @@
 // driver/storm/ holds the storm diagnostics of a frame: the centre search
-// (storm_centre), the intensity and structure analysis (storm_structure),
-// the track and ATCF records (storm_records), and this fix they share.
+// (storm_centre), the intensity and structure analysis (storm_structure)
+// with the samples along the rays of its polar grid (polar_rays), the
+// track and ATCF records (storm_records), and this fix they share.
 //
 // The storm fix: where the tropical cyclone is in the current frame and how
 // strong and how large it is.
