@@ -37,6 +37,12 @@ bool appends(FileKind kind);
 // replaces the file `name`.
 std::string replacement_name(std::string_view name);
 
+// The file a rewrite of `name` replaces: `name` itself, or, when `name` is
+// a symbolic link, the link's final target, so that the link stays a link
+// and its target receives the new content (the replacement is written
+// beside the target, in its directory). 0, or the errno of the failure.
+int rewrite_target(const std::string& name, std::string& target);
+
 // Reads the whole file `path` into `content`. `error` is 0, or the errno of
 // the failure, which `at_open` tells happened when the file was opened.
 struct FileRead {
@@ -80,6 +86,7 @@ class OutputFile {
   [[noreturn]] void fail(std::string_view what) const;
 
   std::string name_;
+  std::string target_;  // what a rewrite replaces (rewrite_target)
   FileKind kind_;
   int fd_ = -1;            // the named file
   int replacing_fd_ = -1;  // the replacement being written (rewritten kinds)
