@@ -8,7 +8,9 @@
 //                              (replacement_name), and the close renames
 //                              that over the file, so the file holds either
 //                              its old or its new content, never a part;
-//                              until the close it keeps its old content
+//                              until the close it keeps its old content;
+//                              a symbolic link stays a link, and its
+//                              target is replaced (rewrite_target)
 //   AppendedText, AppendedRecords  writes follow the existing content
 // A file is created empty when it does not exist. Small writes are buffered
 // and flushed in large blocks, large ones (a record) go to the file at once;
