@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +33,24 @@ std::string replacement_name(std::string_view name) {
   return replacement;
 }
 
-OutputFile::OutputFile(std::string name, FileKind kind) : name_(std::move(name)), kind_(kind) {}
+int rewrite_target(const std::string& name, std::string& target) {
+  target = name;
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISLNK(status.st_mode)) return 0;
+  char* resolved = ::realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return errno;
+  target = resolved;
+  std::free(resolved);
+  return 0;
+}
+
+OutputFile::OutputFile(std::string name, FileKind kind)
+    : name_(std::move(name)), target_(name_), kind_(kind) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : name_(std::move(other.name_)),
+      target_(std::move(other.target_)),
       kind_(other.kind_),
       fd_(std::exchange(other.fd_, -1)),
       replacing_fd_(std::exchange(other.replacing_fd_, -1)),
@@ -51,13 +66,13 @@ OutputFile::~OutputFile() {
     [[maybe_unused]] auto n = ::write(target, buffer_.data(), buffer_.size());
   }
   if (replacing_fd_ >= 0 && ::close(replacing_fd_) == 0)
-    ::rename(replacement_name(name_).c_str(), name_.c_str());
+    ::rename(replacement_name(target_).c_str(), target_.c_str());
   ::close(fd_);
 }
 
 void OutputFile::fail(std::string_view what) const {
   const int err = errno;
-  if (replacing_fd_ >= 0) ::unlink(replacement_name(name_).c_str());
+  if (replacing_fd_ >= 0) ::unlink(replacement_name(target_).c_str());
   std::string message = "tevanor: cannot ";
   message += what;
   message += " file \"";
@@ -83,7 +98,12 @@ void OutputFile::begin_replacement() {
   make_deferred_stop();
   struct stat status {};
   if (::fstat(fd_, &status) != 0) fail("rewrite");
-  replacing_fd_ = ::open(replacement_name(name_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+  const int err = rewrite_target(name_, target_);
+  if (err != 0) {
+    errno = err;
+    fail("rewrite");
+  }
+  replacing_fd_ = ::open(replacement_name(target_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                          kCreatedFileMode);
   if (replacing_fd_ < 0) fail("rewrite");
   if (::fchmod(replacing_fd_, status.st_mode & ALLPERMS) != 0) fail("rewrite");
@@ -130,9 +150,9 @@ void OutputFile::close() {
   if (replacing_fd_ >= 0) {
     if (::close(replacing_fd_) != 0) fail("write");
     // Closed: a failure from here on has nothing of its own to remove.
-    const std::string replacement = replacement_name(name_);
+    const std::string replacement = replacement_name(target_);
     replacing_fd_ = -1;
-    if (::rename(replacement.c_str(), name_.c_str()) != 0) {
+    if (::rename(replacement.c_str(), target_.c_str()) != 0) {
       const int err = errno;
       ::unlink(replacement.c_str());
       errno = err;

@@ -8,7 +8,9 @@
 //                              (replacement_name), and the close renames
 //                              that over the file, so the file holds either
 //                              its old or its new content, never a part;
-//                              until the close it keeps its old content
+//                              until the close it keeps its old content;
+//                              a symbolic link stays a link, and its
+//                              target is replaced (rewrite_target)
 //   AppendedText, AppendedRecords  writes follow the existing content
 // A file is created empty when it does not exist. Small writes are buffered
 // and flushed in large blocks, large ones (a record) go to the file at once;
@@ -36,6 +38,12 @@ bool appends(FileKind kind);
 // The name of the new file a rewritten kind is written to before it
 // replaces the file `name`.
 std::string replacement_name(std::string_view name);
+
+// The file a rewrite of `name` replaces: `name` itself, or, when `name` is
+// a symbolic link, the link's final target, so that the link stays a link
+// and its target receives the new content (the replacement is written
+// beside the target, in its directory). 0, or the errno of the failure.
+int rewrite_target(const std::string& name, std::string& target);
 
 // Reads the whole file `path` into `content`. `error` is 0, or the errno of
 // the failure, which `at_open` tells happened when the file was opened.
@@ -80,6 +88,7 @@ class OutputFile {
   [[noreturn]] void fail(std::string_view what) const;
 
   std::string name_;
+  std::string target_;  // what a rewrite replaces (rewrite_target)
   FileKind kind_;
   int fd_ = -1;            // the named file
   int replacing_fd_ = -1;  // the replacement being written (rewritten kinds)

@@ -22,6 +22,12 @@ std::string scientific_text(double value, int precision) {
   return std::string(buf, r.ptr);
 }
 
+std::string shortest_fixed_text(float value) {
+  char buf[kBufferSize];
+  const auto r = std::to_chars(buf, buf + kBufferSize, value, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
 int scientific_exponent(double value, int precision) {
   const std::string s = scientific_text(value, precision);
   return std::atoi(s.c_str() + s.find('e') + 1);

@@ -11,6 +11,9 @@ std::string fixed_text(double value, int decimals);
 // printf "%.*e" without the locale: one digit, point, `precision` digits,
 // "e", sign and at least two exponent digits.
 std::string scientific_text(double value, int precision);
+// The shortest fixed-point text that reads back as `value` exactly: no
+// point for a whole number ("360"), the digits a fraction needs ("180.25").
+std::string shortest_fixed_text(float value);
 // The decimal exponent of scientific_text(value, precision).
 int scientific_exponent(double value, int precision);
 

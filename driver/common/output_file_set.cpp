@@ -1,8 +1,45 @@
 #include "output_file_set.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "stop.hpp"
+
 namespace tevanor {
 
 namespace {
+
+// The files of the set this run created, while they are tracked.
+struct CreatedFiles {
+  bool tracked = false;
+  std::vector<std::string> names;
+};
+
+CreatedFiles& created_files() {
+  static auto* files = new CreatedFiles();  // never destroyed: the exit handler reads it
+  return *files;
+}
+
+void remove_created_files_at_exit() {
+  CreatedFiles& created = created_files();
+  if (!created.tracked) return;
+  created.tracked = false;
+  for (const std::string& name : created.names) ::unlink(name.c_str());
+}
+
+// Opens the file, noting it when the open creates it and files are tracked.
+void open_noting_creation(OutputFile& file) {
+  CreatedFiles& created = created_files();
+  struct stat status {};
+  const bool absent =
+      created.tracked && ::lstat(file.name().c_str(), &status) != 0 && errno == ENOENT;
+  file.open();
+  if (absent) created.names.push_back(file.name());
+}
 
 struct OutputFileEntry {
   OutputFileId id;
@@ -69,13 +106,13 @@ OutputFileSet::OutputFileSet(const RunSwitches& switches) {
 
 void OutputFileSet::open_selected() {
   for (std::size_t n = 0; n < kOutputFileCount; ++n) {
-    if (selected_[n]) files_[n].open();
+    if (selected_[n]) open_noting_creation(files_[n]);
   }
 }
 
 void OutputFileSet::reopen_closed_files() {
   for (std::size_t n = 0; n < kOutputFileCount; ++n) {
-    if (selected_[n] && !files_[n].is_open()) files_[n].open();
+    if (selected_[n] && !files_[n].is_open()) open_noting_creation(files_[n]);
   }
 }
 
@@ -91,6 +128,18 @@ OutputFileSet open_output_files(const RunSwitches& switches) {
   OutputFileSet set(switches);
   set.open_selected();
   return set;
+}
+
+void track_created_output_files() {
+  static const bool registered = std::atexit(remove_created_files_at_exit) == 0;
+  if (!registered) fail_run("tevanor: cannot register the removal of the files a failed run created");
+  created_files().tracked = true;
+}
+
+void keep_created_output_files() {
+  CreatedFiles& created = created_files();
+  created.tracked = false;
+  created.names.clear();
 }
 
 }  // namespace tevanor

@@ -74,4 +74,14 @@ class OutputFileSet {
 // Builds the set for the run and opens the files its switches select.
 OutputFileSet open_output_files(const RunSwitches& switches);
 
+// A run that ends before its first frame begins leaves no file of the set
+// that it created. From track_created_output_files on, every file of the
+// set that an open creates is noted, and an end of the run through the
+// exit handlers (every stop) removes the noted files; files that existed
+// before are left as they were. keep_created_output_files ends this once
+// the first frame has begun, or at the normal end of a run without frames
+// (which leaves the files it created, empty).
+void track_created_output_files();
+void keep_created_output_files();
+
 }  // namespace tevanor

@@ -220,8 +220,12 @@ std::string restore_length(const RecordedFile& file, bool& changed) {
 // Gives a replaced file its recorded content back, or removes a file that
 // was absent; removes a replacement left behind.
 std::string restore_content(const RecordedFile& file, bool& changed) {
-  const std::string replacement = replacement_name(file.name);
-  int err = remove_file(replacement, changed);
+  // A symbolic link stays one: its target gets the content back.
+  std::string target;
+  int err = rewrite_target(file.name, target);
+  if (err != 0) return "cannot restore file " + quoted(file.name) + ": " + system_reason(err);
+  const std::string replacement = replacement_name(target);
+  err = remove_file(replacement, changed);
   if (err != 0) return "cannot remove file " + quoted(replacement) + ": " + system_reason(err);
   if (file.state == RecordedFile::State::Absent) {
     err = remove_file(file.name, changed);
@@ -237,7 +241,7 @@ std::string restore_content(const RecordedFile& file, bool& changed) {
   const mode_t mode =
       ::stat(file.name.c_str(), &status) == 0 ? status.st_mode & ALLPERMS : kCreatedFileMode;
   err = write_new_file(replacement, file.content, mode, false);
-  if (err == 0 && ::rename(replacement.c_str(), file.name.c_str()) != 0) {
+  if (err == 0 && ::rename(replacement.c_str(), target.c_str()) != 0) {
     err = errno;
     ::unlink(replacement.c_str());
   }

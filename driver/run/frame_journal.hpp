@@ -9,8 +9,9 @@
 // A frame that ends the run before it has finished (a failed write, a
 // stop) puts every recorded file back as the journal has it, removes the
 // journal and says so on the error stream. A run that starts and finds a
-// journal (a run was killed in the middle of a frame) does the same before
-// it opens its output files, and then goes on. Either way the files are
+// journal (a run was killed in the middle of a frame; the directory's lock,
+// run_lock.hpp, keeps a run that is still working out) does the same
+// before it opens its output files, and then goes on. Either way the files are
 // then exactly as they were before that frame, so running the frame again
 // gives what an uninterrupted run would have made.
 //
@@ -81,7 +82,8 @@ struct RestoreResult {
 
 // Puts every recorded file back: appended files are cut back to their
 // length first (freeing the space the rest may need), then replaced files
-// get their recorded content back (by a replacement renamed over them),
+// get their recorded content back (by a replacement renamed over them, or
+// over the target of a symbolic link, which stays a link),
 // absent ones are removed, and replacements left behind are removed. A
 // file found shorter than its record cannot be restored.
 RestoreResult restore_files(const FrameRecord& record);

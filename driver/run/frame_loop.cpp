@@ -18,6 +18,7 @@
 #include "pressure_level_product.hpp"
 #include "pressure_levels.hpp"
 #include "qmx_status.hpp"
+#include "run_lock.hpp"
 #include "settings_checks.hpp"
 #include "sigma_level_product.hpp"
 #include "standard_grid.hpp"
@@ -183,12 +184,10 @@ void start_swath_and_sigma_products(const FrameSteps& steps, RunContext& run, Ru
   });
 }
 
-// One frame in frame order; the steps that do not run in every frame run
-// when frame_steps says so.
+// One frame in frame order after its history read; the steps that do not
+// run in every frame run when frame_steps says so.
 void process_frame(RunContext& run, RunState& state) {
   const RunConfig& config = run.config;
-  read_history_frame(state.handle, config, state.sizes, state.domain, state.frame,
-                     state.fields, state.work);
   const FrameSteps steps = frame_steps(config, state.frame);
   build_grid_geometry(state.sizes, state.domain, state.frame, state.geometry,
                       steps.geometry_arrays ? GeometryExtent::Arrays : GeometryExtent::LatticeOnly);
@@ -229,6 +228,8 @@ std::vector<JournalFile> frame_files(const OutputFileSet& set) {
   output_stream() << end_of_run_text(run.cpu_timer.user_elapsed(),
                                      run.cpu_timer.total_elapsed(), state.cylinder_exit.flag,
                                      state.cylinder_exit.level);
+  keep_created_output_files();  // a run without frames leaves them empty
+  release_run_lock();
   stop_run_at_end(kStopNormal);
 }
 
@@ -264,7 +265,13 @@ void run_history_frames(RunContext& run) {
   while (status == STATUS_OK) {
     if (!first) run.output_files.reopen_closed_files();
     first = false;
+    // The read writes no file, so a frame that comes before the last one
+    // run here is refused before its journal and its first write.
+    read_history_frame(state.handle, run.config, state.sizes, state.domain, state.frame,
+                       state.fields, state.work);
+    check_frame_order(state.frame);
     begin_frame(frame_files(run.output_files), state.frame.date_str);
+    keep_created_output_files();  // from here on the journal restores them
     process_frame(run, state);
     finish_frame();
     ext_ncd_get_next_time(state.handle, state.frame.date_str, status);

@@ -7,6 +7,7 @@
 #include "frame_journal.hpp"
 #include "qmx_error.hpp"
 #include "qmx_io.hpp"
+#include "run_lock.hpp"
 #include "settings_checks.hpp"
 
 namespace tevanor {
@@ -42,9 +43,13 @@ RunContext start_up(int argc, char** argv) {
   RunConfig config;
   read_run_settings(command_line_arguments(argc, argv), config);
   check_argument_settings(config);
+  // One run at a time in the directory: before the journal is looked at.
+  lock_working_directory();
   // A frame that a killed run left unfinished is undone before anything
   // else looks at the output files.
   recover_unfinished_frame();
+  // A run that ends before its first frame removes the files it created.
+  track_created_output_files();
   OutputFileSet output_files = open_output_files(config.switches);
   return RunContext{std::move(config), std::move(output_files), cpu_timer};
 }

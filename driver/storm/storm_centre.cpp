@@ -11,8 +11,10 @@
 #include "fixed_format.hpp"
 #include "free_format.hpp"
 #include "free_input.hpp"
+#include "number_text.hpp"
 #include "output_file.hpp"
 #include "stop.hpp"
+#include "text.hpp"
 
 namespace tevanor {
 
@@ -341,6 +343,20 @@ StormCenterRecord read_storm_center(const std::string& path) {
     fail_storm_center(path,
                       "expected three numbers: latitude, longitude and forecast minutes");
   return record;
+}
+
+void check_frame_order(const FrameScalars& frame, const std::string& path) {
+  std::string text;
+  if (read_whole_file(path, text).error != 0) return;
+  StormCenterRecord held;
+  FreeInputReader reader(text);
+  if (!reader.real(held.lat) || !reader.real(held.lon) || !reader.real(held.xtime)) return;
+  if (!(frame.xtime < held.xtime)) return;
+  stop_run("tevanor: the frame " + std::string(trim_right(frame.date_str)) + " at " +
+               shortest_fixed_text(frame.xtime) + " minutes comes before the " +
+               shortest_fixed_text(held.xtime) + " minutes held in \"" + path +
+               "\"; run the frames of a forecast in forecast-time order",
+           kStopFailed);
 }
 
 void write_storm_center(const std::string& path, const StormCenterRecord& record) {

@@ -71,6 +71,17 @@ void locate_storm_centre(const StormCenterRecord& previous, const GridSizes& siz
 // sea-level pressure of NaN, for one): such a fix is never written.
 void check_fix_finite(const StormFix& fix, float xtime);
 
+// Frames are run in forecast-time order: a frame whose XTIME is below the
+// minutes held in the file stops the run (exit status 1) with
+//   tevanor: the frame <stamp> at <XTIME> minutes comes before the <minutes>
+//   minutes held in "storm_center"; run the frames of a forecast in
+//   forecast-time order
+// Called after the frame's history read and before the frame writes
+// anything. A file that cannot be read or holds no three numbers passes
+// here; the search step then ends the run with its diagnostic.
+void check_frame_order(const FrameScalars& frame,
+                       const std::string& path = std::string(kStormCenterFile));
+
 // One frame's step: read_storm_center, locate_storm_centre, check_fix_finite,
 // then write_storm_center with the new fix and the frame's XTIME; the frame
 // has written nothing before this step.

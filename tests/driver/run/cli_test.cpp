@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run_program.hpp"
+#include "spoilt_history.hpp"
 
 using namespace tevanor::test;
 
@@ -32,6 +33,18 @@ ChildResult run_tevanor(const std::vector<std::string>& args, const TempDir& dir
   const std::string program = environment("TEVANOR_BIN");
   if (program.empty()) ADD_FAILURE() << "TEVANOR_BIN is not set";
   return run_program(program, args, dir.path());
+}
+
+// The run's selection is seen in the files it leaves: a run ends at once
+// when its history file does not exist, and then removes the files it
+// created, so these runs read a history file without frames, which ends
+// the run normally with the created files left empty.
+ChildResult run_without_frames(std::vector<std::string> args, const TempDir& dir) {
+  const TempDir history_dir;
+  const auto history = history_dir / "no_frames.nc";
+  if (!SpoiltHistory({.frames = 0}).write(history)) ADD_FAILURE() << "cannot write " << history;
+  args[0] = history.string();
+  return run_tevanor(args, dir);
 }
 
 const std::vector<std::string> kTrackFiles = {"atcf_track.msg", "atcf_track.txt",
@@ -94,8 +107,8 @@ TEST(Cli, CreatesExactlyTheFilesItsSwitchesSelect) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.on));
     TempDir dir;
-    const ChildResult result = run_tevanor(arguments(c.on), dir);
-    EXPECT_EQ(result.exit_status, kExitWithoutHistoryFile) << describe(result);
+    const ChildResult result = run_without_frames(arguments(c.on), dir);
+    EXPECT_EQ(result.exit_status, 0) << describe(result);
     EXPECT_EQ(directory_entries(dir.path()), with_track_files(c.product_files));
   }
 }
@@ -105,14 +118,14 @@ TEST(Cli, SwitchOnlyWhenExactlyOne) {
     TempDir dir;
     auto args = arguments();
     args[4] = text;  // do_swath
-    run_tevanor(args, dir);
+    run_without_frames(args, dir);
     EXPECT_EQ(directory_entries(dir.path()), kTrackFiles) << text;
   }
   for (const char* text : {"01", "+1"}) {
     TempDir dir;
     auto args = arguments();
     args[4] = text;
-    run_tevanor(args, dir);
+    run_without_frames(args, dir);
     EXPECT_EQ(directory_entries(dir.path()), with_track_files({"swath_std.ctl", "swath_std.dat"}))
         << text;
   }
@@ -128,7 +141,8 @@ TEST(Cli, ExistingFilesKeepTheirContent) {
   EXPECT_EQ(read_file(dir / "fcst_track.txt"), "earlier track line\n");
   EXPECT_EQ(read_file(dir / "fcst_track.msg"), "earlier header\n");
   EXPECT_EQ(read_file(dir / "swath_std.dat"), std::string("\0\0\0\4abcd\0\0\0\4", 12));
-  EXPECT_EQ(read_file(dir / "swath_std.ctl"), "");
+  // The one file of the set this run created goes with the run's end.
+  EXPECT_FALSE(std::filesystem::exists(dir / "swath_std.ctl"));
 }
 
 TEST(Cli, OutputFileThatCannotBeOpenedIsNamed) {

@@ -321,6 +321,87 @@ TEST_F(RefusedRun, ArgumentsThatCannotBeUsedAreRefusedAtStartUp) {
   }
 }
 
+TEST_F(RefusedRun, FrameBeforeTheMinutesOfStormCenterIsRefusedBeforeItWrites) {
+  struct Case {
+    const char* what;
+    SpoiltHistory history;
+    const char* storm_center;
+    const char* message;
+  } cases[] = {
+      {"an earlier frame", SpoiltHistory({.frames = 1}).values("XTIME", "180"),
+       "  20.0  -60.0  360.0\n",
+       "tevanor: the frame 2026-08-01_00:00:00 at 180 minutes comes before the 360 minutes held "
+       "in \"storm_center\"; run the frames of a forecast in forecast-time order\n"},
+      {"fractional minutes", SpoiltHistory({.frames = 1}).values("XTIME", "360"),
+       "  20.0  -60.0  360.5\n",
+       "tevanor: the frame 2026-08-01_00:00:00 at 360 minutes comes before the 360.5 minutes "
+       "held in \"storm_center\"; run the frames of a forecast in forecast-time order\n"},
+      {"a forecast run again from its first frame", SpoiltHistory({.frames = 2}),
+       "  20.0  -60.0  360.0\n",
+       "tevanor: the frame 2026-08-01_00:00:00 at 0 minutes comes before the 360 minutes held in "
+       "\"storm_center\"; run the frames of a forecast in forecast-time order\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    make(c.history);
+    sound_frame();
+    write_file(dir / "storm_center", c.storm_center);
+    const auto before = snapshot(dir);
+    const auto r = run(all_products());
+    EXPECT_EQ(r.exit_status, kExitFailed) << describe(r);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+TEST_F(RefusedRun, FrameAtTheMinutesOfStormCenterRuns) {
+  make(SpoiltHistory({.frames = 1}).values("XTIME", "360"));
+  write_file(dir / "storm_center", "  20.0  -60.0  360.0\n");
+  const auto r = run(all_products());
+  EXPECT_EQ(r.exit_status, 0) << describe(r);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(read_file(dir / "fcst_track.txt"), "");
+}
+
+// ---- runs that end before their first frame ---------------------------------------
+
+// A run that ends before its first frame begins removes the files of the
+// output file set it created and leaves those that were there.
+TEST_F(RefusedRun, RunEndingBeforeItsFirstFrameLeavesNoFileItCreated) {
+  struct Case {
+    const char* what;
+    std::string history;  // the first argument
+    int status;
+    const char* err;      // the error stream's last line
+  } cases[] = {
+      {"history file missing", (dir / "missing.nc").string(), kExitFailed, "STOP\n"},
+      {"history path a directory", dir.path().string(), kExitFailed, "is not a regular file\n"},
+      {"domain attribute missing", (dir / "no_dx.nc").string(), kExitFailed, "\"DX\""},
+  };
+  ASSERT_TRUE(SpoiltHistory({.frames = 1, .omit_domain_dx = true}).write(dir / "no_dx.nc"));
+  write_file(dir / "storm_center", kHistoryStormCenter);
+  // Once in a directory of none of the run's files, then in one that holds
+  // the swath product's files of an earlier frame: those stay as they were.
+  for (const bool earlier_swath : {false, true}) {
+    if (earlier_swath) {
+      ASSERT_TRUE(SpoiltHistory({.frames = 1}).write(dir / "sound.nc"));
+      auto swath = tevanor_arguments((dir / "sound.nc").string());
+      set_argument(swath, kDoSwath, "1");
+      ASSERT_EQ(run(swath).exit_status, 0);
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (earlier_swath ? ", after a swath frame" : ""));
+      auto args = all_products();
+      args[0] = c.history;
+      const auto before = snapshot(dir);
+      const auto r = run(args);
+      EXPECT_EQ(r.exit_status, c.status) << describe(r);
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << describe(r);
+      EXPECT_EQ(snapshot(dir), before);
+    }
+  }
+}
+
 // ---- runs that go on -----------------------------------------------------------------
 
 TEST_F(RefusedRun, BucketOfZeroMinutesGivesTheAccumulation) {

@@ -59,9 +59,12 @@ TEST(StartUp, SetsTheDebugLevelAndOpensTheSelectedFiles) {
       },
       dir.path());
   EXPECT_EQ(result.exit_status, 0) << describe(result);
+  // The child ended in the middle of the run, so its lock file is left
+  // (as by a killed run).
   EXPECT_EQ(directory_entries(dir.path()),
             (std::vector<std::string>{"atcf_track.msg", "atcf_track.txt", "fcst_track.msg",
-                                      "fcst_track.txt", "swath_std.ctl", "swath_std.dat"}));
+                                      "fcst_track.txt", "swath_std.ctl", "swath_std.dat",
+                                      "tevanor.lock"}));
 }
 
 }  // namespace
