@@ -74,6 +74,13 @@ DeferredStop& deferred_stop() {
 
 void defer_stops_of_this_thread(void (*rest)()) { rest_after_stop = rest; }
 
+bool run_is_ending() { return ending.load(); }
+
+void let_helpers_rest() {
+  if (rest_after_stop != nullptr) return;
+  if (void (*hook)() = before_stop_hook.load()) hook();
+}
+
 bool stops_of_this_thread_are_deferred() { return rest_after_stop != nullptr; }
 
 void make_deferred_stop() {
@@ -116,11 +123,13 @@ void flush_streams() {
 }  // namespace
 
 void stop_run_quietly(int exit_status) {
+  claim_the_end();
   flush_streams();
   std::exit(exit_status);
 }
 
 void stop_run_at_end(int exit_status) {
+  claim_the_end();
 #if defined(__SANITIZE_ADDRESS__)
   stop_run_quietly(exit_status);
 #else

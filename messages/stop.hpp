@@ -50,6 +50,16 @@ bool stops_of_this_thread_are_deferred();
 // first failure of the run in time is the one that ends it.
 void make_deferred_stop();
 
+// Whether one of the run's own stops (those above, stop_run_quietly,
+// stop_run_at_end) is ending the process: an exit while none is was made
+// by a library (the OpenMP runtime exits after printing that it could not
+// get a thread or memory).
+bool run_is_ending();
+
+// Lets helper threads come to rest as a stop does (the hook below), from a
+// thread whose stops are not deferred.
+void let_helpers_rest();
+
 // Called by every stop that ends the process, before it writes its line:
 // it lets helper threads come to rest. The first thread to end the process
 // does; a stop on another thread meanwhile waits for the end (two threads
