@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpu_features.hpp"
+#include "region_failure.hpp"
 #include "stop.hpp"
 #include "thread_team.hpp"
 #include "undefined_value.hpp"
@@ -201,23 +202,29 @@ void append_plane_records(OutputFile& file, std::size_t count, std::int32_t nx,
     }
     if (written) written(end);
   };
+  // A source or `written` that throws (an allocation that fails) stops the
+  // run of records; the exception leaves from the calling thread.
+  RegionFailure failure;
 #pragma omp parallel
   {
     for (std::size_t b = 0; b <= batches; ++b) {
 #pragma omp master
-      if (b > 0) write_batch(b - 1);
+      if (b > 0) failure.run([&] { write_batch(b - 1); });
       if (b < batches) {
         const std::size_t first = b * batch, last = std::min(count, first + batch);
 #pragma omp for schedule(dynamic, 1)
         for (std::size_t r = first; r < last; ++r) {
-          RecordSlot& slot = slots[r % depth];
-          const std::span<const float> values = source(r, slot.scratch);
-          slot.given = values.size();
-          if (slot.given == plane) encode_plane_record(values, slot.bytes);
+          failure.run([&] {
+            RecordSlot& slot = slots[r % depth];
+            const std::span<const float> values = source(r, slot.scratch);
+            slot.given = values.size();
+            if (slot.given == plane) encode_plane_record(values, slot.bytes);
+          });
         }
       }
     }
   }
+  failure.rethrow();
 }
 
 void append_plane_records(OutputFile& file, std::span<const std::span<const float>> planes,

@@ -40,7 +40,7 @@ void append_plane_record(OutputFile& file, std::span<const float> values, std::i
 // an array that outlives the call, or of `scratch` (room for the planes the
 // caller asked for, each nx * ny values) after the source has filled it.
 // Sources of different records are called at the same time from several
-// threads, so a source may only write its own scratch and must not throw.
+// threads, so a source may only write its own scratch.
 using PlaneSource =
     std::function<std::span<const float>(std::size_t record, std::span<float> scratch)>;
 
@@ -53,6 +53,11 @@ using PlaneSource =
 // `written`, when given, is called on the calling thread each time records
 // have been handed to the file, with the number written so far: the
 // sources of those records are not called or read again.
+//
+// A source or `written` that throws (an allocation that fails) ends the
+// run of records: no later source is started, and once the threads are
+// done the first exception is thrown again on the calling thread, with
+// only whole records before the failing one written.
 using RecordsWritten = std::function<void(std::size_t written)>;
 void append_plane_records(OutputFile& file, std::size_t count, std::int32_t nx,
                           std::int32_t ny, int scratch_planes, const PlaneSource& source,

@@ -1,5 +1,7 @@
 #include "stop.hpp"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,21 @@ namespace {
 
 thread_local void (*rest_after_stop)() = nullptr;
 std::atomic<void (*)()> before_stop_hook{nullptr};
+
+// The thread that ends the process, once one does.
+std::atomic<bool> ending{false};
+thread_local bool this_thread_ends = false;
+
+// A second thread that would end the process waits for the first to end
+// it; the thread that ends it may stop again (its hook, its exit
+// handlers) and goes on.
+void claim_the_end() {
+  if (this_thread_ends) return;
+  if (ending.exchange(true)) {
+    for (;;) ::pause();  // until the process ends
+  }
+  this_thread_ends = true;
+}
 
 // The first stop a helper thread met.
 struct DeferredStop {
@@ -43,6 +60,7 @@ DeferredStop& deferred_stop() {
     rest_after_stop();
     std::abort();  // a rest that returns breaks its contract
   }
+  claim_the_end();
   if (void (*hook)() = before_stop_hook.load()) hook();
   std::ostream& err = error_stream();
   output_stream().flush();
@@ -55,6 +73,15 @@ DeferredStop& deferred_stop() {
 }  // namespace
 
 void defer_stops_of_this_thread(void (*rest)()) { rest_after_stop = rest; }
+
+bool run_is_ending() { return ending.load(); }
+
+void let_helpers_rest() {
+  if (rest_after_stop != nullptr) return;
+  if (void (*hook)() = before_stop_hook.load()) hook();
+}
+
+bool stops_of_this_thread_are_deferred() { return rest_after_stop != nullptr; }
 
 void make_deferred_stop() {
   DeferredStop& d = deferred_stop();
@@ -77,6 +104,10 @@ void stop_run(std::string_view text, int exit_status) { finish(text, exit_status
 
 void fail_run(std::string_view diagnostic) { finish(diagnostic, kStopDiagnostic); }
 
+void fail_allocation() { fail_run(kOutOfMemoryDiagnostic); }
+
+void fail_thread_creation() { fail_run(kNoThreadDiagnostic); }
+
 }  // namespace tevanor
 
 namespace tevanor {
@@ -92,11 +123,13 @@ void flush_streams() {
 }  // namespace
 
 void stop_run_quietly(int exit_status) {
+  claim_the_end();
   flush_streams();
   std::exit(exit_status);
 }
 
 void stop_run_at_end(int exit_status) {
+  claim_the_end();
 #if defined(__SANITIZE_ADDRESS__)
   stop_run_quietly(exit_status);
 #else

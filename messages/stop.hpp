@@ -26,6 +26,15 @@ inline constexpr std::string_view kStopNotice = "STOP";
 // Ends the run with a diagnostic on the error stream and exit status 127.
 [[noreturn]] void fail_run(std::string_view diagnostic);
 
+// The run's resources running out: the diagnostics, and the failures that
+// end the run with them (exit status 127).
+inline constexpr std::string_view kOutOfMemoryDiagnostic =
+    "tevanor: out of memory: an array of the run cannot be allocated";
+inline constexpr std::string_view kNoThreadDiagnostic =
+    "tevanor: a thread of the run cannot be created";
+[[noreturn]] void fail_allocation();
+[[noreturn]] void fail_thread_creation();
+
 // Stops on helper threads. On a thread that has called
 // defer_stops_of_this_thread a stop does not end the process: its line and
 // exit status are kept as the run's deferred stop (the first one kept
@@ -33,13 +42,28 @@ inline constexpr std::string_view kStopNotice = "STOP";
 // program's other threads make a kept stop with make_deferred_stop.
 void defer_stops_of_this_thread(void (*rest)());
 
+// Whether this thread's stops are deferred.
+bool stops_of_this_thread_are_deferred();
+
 // Stops the run as the deferred stop asks, when one is kept; returns
 // otherwise. Called before each write of an output file, so that the
 // first failure of the run in time is the one that ends it.
 void make_deferred_stop();
 
+// Whether one of the run's own stops (those above, stop_run_quietly,
+// stop_run_at_end) is ending the process: an exit while none is was made
+// by a library (the OpenMP runtime exits after printing that it could not
+// get a thread or memory).
+bool run_is_ending();
+
+// Lets helper threads come to rest as a stop does (the hook below), from a
+// thread whose stops are not deferred.
+void let_helpers_rest();
+
 // Called by every stop that ends the process, before it writes its line:
-// it lets helper threads come to rest.
+// it lets helper threads come to rest. The first thread to end the process
+// does; a stop on another thread meanwhile waits for the end (two threads
+// failing at once, one of them in a parallel loop).
 void set_before_stop_hook(void (*hook)());
 
 }  // namespace tevanor

@@ -8,6 +8,8 @@
 #include <cassert>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -112,6 +114,28 @@ void wait_for_rest() {
   (void)idle_helper(helper());
 }
 
+// An allocation that fails: on the frame's threads the work behind the
+// frame first comes to rest, as at a stop of the frame, since the frame's
+// arrays that it reads go while the failure is passed up. Then the
+// failure is thrown, as it would be without the handler.
+void rest_work_on_allocation_failure() {
+  if (!stops_of_this_thread_are_deferred()) wait_for_rest();
+  throw std::bad_alloc();
+}
+
+// Starts the helper thread (its stops and allocation failures first).
+void start_helper(Helper& h, int threads) {
+  set_before_stop_hook(wait_for_rest);
+  std::set_new_handler(rest_work_on_allocation_failure);
+  h.team = helper_team(threads);
+  try {
+    std::thread(helper_thread, std::ref(h), h.team).detach();
+  } catch (const std::system_error&) {
+    fail_thread_creation();
+  }
+  h.started = true;
+}
+
 }  // namespace
 
 void run_behind_frame(std::function<void()> work) {
@@ -122,15 +146,10 @@ void run_behind_frame(std::function<void()> work) {
     h.kept = std::move(work);
     return;
   }
+  if (!h.started) start_helper(h, threads);
   {
     const std::lock_guard<std::mutex> lock(h.mutex);
     assert(!h.busy);
-    if (!h.started) {
-      set_before_stop_hook(wait_for_rest);
-      h.team = helper_team(threads);
-      std::thread(helper_thread, std::ref(h), h.team).detach();
-      h.started = true;
-    }
     h.work = std::move(work);
     h.progress = 0;
     h.pending = true;

@@ -16,6 +16,12 @@
 // its first failure. A stop of the frame itself first lets the work come to
 // rest. Either way nothing is being written when the run ends, so the
 // frame's files can be put back.
+//
+// An allocation that fails on the frame's threads (operator new, a field
+// block) first lets the work come to rest in the same way, then throws
+// std::bad_alloc: the frame's arrays the work reads go while the failure
+// is passed up to the run's end. A thread that cannot be created for the
+// helper ends the run (exit status 127).
 #pragma once
 
 #include <functional>

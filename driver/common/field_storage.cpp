@@ -31,18 +31,25 @@ constexpr std::size_t kParallelValues = std::size_t{1} << 18;
 
 std::size_t round_up(std::size_t n, std::size_t unit) { return (n + unit - 1) / unit * unit; }
 
+// A block the system cannot supply: the run's handler of failed
+// allocations is called first, as operator new does (it may end the run
+// or let other threads come to rest), then the failure is thrown.
+[[noreturn]] void allocation_failed() {
+  if (const std::new_handler handler = std::get_new_handler()) handler();
+  throw std::bad_alloc();
+}
+
 // A private anonymous mapping of `length` bytes (a multiple of the page
-// size); blocks of a huge page or more start at a huge-page boundary and
-// are advised for huge pages. A block of whole huge pages is placed, where
-// that address range is free, to end at `below` (a huge-page boundary, or
-// 0 for anywhere).
+// size), or nullptr when the system has no room for it; blocks of a huge
+// page or more start at a huge-page boundary and are advised for huge
+// pages. A block of whole huge pages is placed, where that address range
+// is free, to end at `below` (a huge-page boundary, or 0 for anywhere).
 void* map_block(std::size_t length, std::uintptr_t below = 0) {
   constexpr int kProtection = PROT_READ | PROT_WRITE;
   constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
   if (length < kHugePageBytes) {
     void* p = ::mmap(nullptr, length, kProtection, kFlags, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    return p;
+    return p == MAP_FAILED ? nullptr : p;
   }
   if (below > length && length % kHugePageBytes == 0) {
     void* wanted = reinterpret_cast<void*>(below - length);
@@ -56,7 +63,7 @@ void* map_block(std::size_t length, std::uintptr_t below = 0) {
   }
   const std::size_t span = length + kHugePageBytes;
   void* raw = ::mmap(nullptr, span, kProtection, kFlags, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
+  if (raw == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
   const std::uintptr_t aligned = round_up(start, kHugePageBytes);
   if (aligned > start) ::munmap(raw, aligned - start);
@@ -83,7 +90,7 @@ void* map_block(std::size_t length, std::uintptr_t below = 0) {
 class BlockPool {
  public:
   struct Taken {
-    void* data;
+    void* data;  // nullptr: the system has no room for the block
     std::size_t length;
     bool zeroed;
   };
@@ -96,6 +103,7 @@ class BlockPool {
     if (best != kept_.end()) return take_kept(best, length);
     make_room(length);
     void* data = map_block(length, last_mapped_);
+    if (data == nullptr) return {nullptr, 0, false};
     last_mapped_ = reinterpret_cast<std::uintptr_t>(data);
     in_use_ += length;
     most_ = std::max(most_, in_use_ + kept_bytes_);
@@ -179,6 +187,7 @@ FieldBlock::FieldBlock(std::size_t bytes) {
   if (bytes == 0) return;
   if (bytes >= kHugePageBytes) {
     const BlockPool::Taken taken = block_pool().take(round_up(bytes, kHugePageBytes));
+    if (taken.data == nullptr) allocation_failed();  // the pool's lock is free again
     data_ = taken.data;
     capacity_ = taken.length;
     zeroed_ = taken.zeroed;
@@ -189,12 +198,13 @@ FieldBlock::FieldBlock(std::size_t bytes) {
   if (bytes >= kMappedBlockBytes) {
     capacity_ = round_up(bytes, kPageBytes);
     data_ = map_block(capacity_);
+    if (data_ == nullptr) allocation_failed();
     bytes_ = bytes;
     storage_ = Storage::Mapped;
     return;
   }
   data_ = std::calloc(bytes, 1);
-  if (data_ == nullptr) throw std::bad_alloc();
+  if (data_ == nullptr) allocation_failed();
   bytes_ = bytes;
 }
 

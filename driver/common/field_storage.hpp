@@ -33,7 +33,8 @@ class FieldBlock {
  public:
   FieldBlock() = default;
   // A block of `bytes` bytes: every byte zero when zeroed() is true, any
-  // values otherwise (a block reused). A failure to obtain it throws
+  // values otherwise (a block reused). A failure to obtain it calls the
+  // handler std::set_new_handler installed, if any, then throws
   // std::bad_alloc.
   explicit FieldBlock(std::size_t bytes);
   ~FieldBlock();

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -260,9 +261,8 @@ std::string remove_journal() {
 
 std::string shown_stamp(const std::string& stamp) { return std::string(trim_right(stamp)); }
 
-// The exit handler: a run that ends while a frame is unfinished.
-void restore_unfinished_frame_at_exit() {
-  if (!g_unfinished) return;
+// Puts the unfinished frame's files back, and says so.
+void restore_frame_files() {
   const FrameRecord record = std::move(*g_unfinished);
   g_unfinished.reset();
   RestoreResult result = restore_files(record);
@@ -277,6 +277,21 @@ void restore_unfinished_frame_at_exit() {
         << " did not finish; its output files are restored to their state before it\n";
   }
   err.flush();
+}
+
+// The exit handler: a run that ends while a frame is unfinished. An exit
+// the run did not make (a library's, after its own line) ends the run as
+// its failures do: the helper threads come to rest, the files are
+// restored, and the exit status is that of a failure with a diagnostic.
+void restore_unfinished_frame_at_exit() {
+  if (!g_unfinished) return;
+  const bool library_exit = !run_is_ending();
+  if (library_exit) let_helpers_rest();
+  restore_frame_files();
+  if (!library_exit) return;
+  output_stream().flush();
+  std::fflush(nullptr);
+  std::_Exit(kStopDiagnostic);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <omp.h>
 #include <pthread.h>
 
+#include "stop.hpp"
+
 namespace tevanor {
 
 namespace {
@@ -17,3 +19,21 @@ void guard_forked_children() {
 }
 
 }  // namespace tevanor
+
+#if defined(TEVANOR_WRAP_THREAD_CREATION)
+extern "C" {
+
+int __real_pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                          void* (*start)(void*), void* argument);
+
+// The OpenMP runtime's thread creation: a failure ends the run here, on the
+// thread that starts the team (a helper thread keeps it as its stop).
+int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                          void* (*start)(void*), void* argument) {
+  const int err = __real_pthread_create(thread, attributes, start, argument);
+  if (err != 0) tevanor::fail_thread_creation();
+  return 0;
+}
+
+}  // extern "C"
+#endif

@@ -13,4 +13,11 @@ namespace tevanor {
 // thread. Calling it again changes nothing.
 void guard_forked_children();
 
+// A thread that cannot be created ends the run (exit status 127), with the
+// frame's files restored. The OpenMP runtime linked from its static
+// archive would print its own line and exit with status 1: there its
+// calls of pthread_create are routed (the linker's --wrap, see the CMake
+// files) through a function that ends the run through the failure path
+// instead.
+
 }  // namespace tevanor

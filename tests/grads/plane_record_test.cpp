@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -196,4 +197,32 @@ TEST(PlaneRecords, RecordOfTheWrongSizeEndsTheRun) {
   EXPECT_EQ(result.exit_status, 127) << test::describe(result);
   EXPECT_NE(result.err.find("the value count differs"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("plane.dat"), std::string::npos) << result.err;
+}
+
+TEST(PlaneRecords, ExceptionOfASourceLeavesFromTheCaller) {
+  // The sources run in a parallel region, which an exception must not
+  // leave: it reaches the caller once the region is over, with only whole
+  // records before the failing one written.
+  test::TempDir dir;
+  const auto path = dir / "plane.dat";
+  const auto result = test::run_in_child([&] {
+    OutputFile file(path.string(), FileKind::AppendedRecords);
+    file.open();
+    const std::vector<float> good(6, 1.0f);
+    try {
+      append_plane_records(file, 40, 3, 2, 0, [&](std::size_t r, std::span<float>) {
+        if (r == 21) throw std::runtime_error("no plane 21");
+        return std::span<const float>(good);
+      });
+    } catch (const std::runtime_error& e) {
+      std::cerr << "caught: " << e.what() << '\n';
+    }
+    file.close();
+  });
+  EXPECT_EQ(result.exit_status, test::kChildReturned) << test::describe(result);
+  EXPECT_EQ(result.err, "caught: no plane 21\n");
+  constexpr std::size_t kRecordBytes = 6 * 4 + 2 * 4;
+  const std::size_t written = test::read_file(path).size();
+  EXPECT_EQ(written % kRecordBytes, 0u);
+  EXPECT_LE(written, 21 * kRecordBytes);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_program.hpp"
@@ -19,7 +20,9 @@
 namespace tevanor::test {
 
 // A fault: the `count`-th call `call` ("write", "rename", "unlink") on the
-// file `file`, and what happens there ("enospc", "kill", "kill-after").
+// file `file`, and what happens there ("enospc", "kill", "kill-after"); or
+// the resources running out from the `count`-th call on ("mmap" with
+// "enomem", "pthread_create" with "eagain", `file` "-").
 struct Fault {
   std::string call;
   std::string file;
@@ -31,13 +34,16 @@ struct Fault {
   }
 };
 
-// Runs `program` with `arguments` in `working_directory` with `fault`.
+// Runs `program` with `arguments` in `working_directory` with `fault`,
+// and the variables of `settings` set in its environment.
 // Under AddressSanitizer the preloaded library comes before the
 // sanitizer's runtime, which the runtime is told to accept.
 inline ChildResult run_program_with_fault(const std::string& program,
                                           const std::vector<std::string>& arguments,
                                           const std::filesystem::path& working_directory,
-                                          const Fault& fault) {
+                                          const Fault& fault,
+                                          const std::vector<std::pair<std::string, std::string>>&
+                                              settings = {}) {
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -51,6 +57,7 @@ inline ChildResult run_program_with_fault(const std::string& program,
     ::setenv("LD_PRELOAD", shim.c_str(), 1);
     ::setenv("TEVANOR_FAULT", setting.c_str(), 1);
     ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    for (const auto& [name, value] : settings) ::setenv(name.c_str(), value.c_str(), 1);
     ::execv(program.c_str(), argv.data());
     std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     ::_exit(kChildCannotStart);

@@ -14,20 +14,30 @@
  *               process kills itself (SIGKILL); other calls: killed before
  *               the call
  *   kill-after  the call is made, then the process kills itself
- * Writes to descriptors 0, 1 and 2 are never counted. Without
- * TEVANOR_FAULT nothing changes. */
+ * Writes to descriptors 0, 1 and 2 are never counted.
+ *
+ * The run's resources running out: TEVANOR_FAULT="mmap:-:N:enomem" makes
+ * the N-th anonymous mapping of at least 256 KB (the program's large
+ * arrays) and every later one fail with ENOMEM, as when the address space
+ * is used up; TEVANOR_FAULT="pthread_create:-:N:eagain" makes the N-th
+ * pthread_create and every later one fail with EAGAIN. The calls are
+ * counted over all threads.
+ *
+ * Without TEVANOR_FAULT nothing changes. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-enum action { kNone, kEnospc, kKill, kKillAfter };
+enum action { kNone, kEnospc, kKill, kKillAfter, kEnomem, kEagain };
 
 static char g_call[16];
 static char g_file[NAME_MAX + 1];
@@ -47,6 +57,8 @@ static void read_fault(void) {
   if (strcmp(action, "enospc") == 0) g_action = kEnospc;
   if (strcmp(action, "kill") == 0) g_action = kKill;
   if (strcmp(action, "kill-after") == 0) g_action = kKillAfter;
+  if (strcmp(action, "enomem") == 0) g_action = kEnomem;
+  if (strcmp(action, "eagain") == 0) g_action = kEagain;
 }
 
 static const char* base_name(const char* path) {
@@ -151,4 +163,32 @@ int ftruncate(int fd, off_t length) {
   int (*real)(int, off_t) = next_function("ftruncate");
   g_disk_full = 0;
   return real(fd, length);
+}
+
+/* Resource calls: counted over every thread; true from the chosen one on. */
+static long g_resource_calls;
+
+static int exhausted(const char* call) {
+  if (strcmp(call, g_call) != 0) return 0;
+  return __atomic_add_fetch(&g_resource_calls, 1, __ATOMIC_SEQ_CST) >= g_target;
+}
+
+enum { kLargeMapping = 256 << 10 };
+
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  void* (*real)(void*, size_t, int, int, int, off_t) = next_function("mmap");
+  if (g_action == kEnomem && (flags & MAP_ANONYMOUS) && length >= kLargeMapping &&
+      exhausted("mmap")) {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  }
+  return real(address, length, protection, flags, fd, offset);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
+  int (*real)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) =
+      next_function("pthread_create");
+  if (g_action == kEagain && exhausted("pthread_create")) return EAGAIN;
+  return real(thread, attributes, start, argument);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -274,6 +276,30 @@ TEST(BeginFrame, RunEndingInTheFrameRestoresItsFiles) {
   EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"a.ctl", "a.dat"}));
   EXPECT_EQ(read_file(dir / "a.dat"), "frame 1 ");
   EXPECT_EQ(read_file(dir / "a.ctl"), "descriptor 1\n");
+}
+
+// A library that ends the process itself in the middle of the frame (the
+// OpenMP runtime after a thread or memory it cannot get prints its line
+// and exits with status 1): the files are restored and the run ends as its
+// failures do.
+TEST(BeginFrame, LibraryExitInTheFrameRestoresItsFilesWithTheFailureStatus) {
+  TempDir dir;
+  const ChildResult result = run_in_child(
+      [] {
+        write_file("a.dat", "frame 1 ");
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, "2024-09-10_03:00:00");
+        write_file("a.dat", "frame 1 fra");
+        std::fputs("\nlibgomp: Thread creation failed: Resource temporarily unavailable\n", stderr);
+        std::exit(1);
+      },
+      dir.path());
+  EXPECT_EQ(result.exit_status, 127) << describe(result);
+  EXPECT_EQ(result.err,
+            "\nlibgomp: Thread creation failed: Resource temporarily unavailable\n"
+            "tevanor: the frame 2024-09-10_03:00:00 did not finish; its output files are "
+            "restored to their state before it\n");
+  EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"a.dat"});
+  EXPECT_EQ(read_file(dir / "a.dat"), "frame 1 ");
 }
 
 TEST(BeginFrame, StopBeforeTheFrameWroteAnythingSaysNothingMore) {
