@@ -82,12 +82,14 @@ TEST(EndToEndStormRecords, RealSizeDomainOverThreeChainedFrames) {
   const auto run = run_program(environment("TEVANOR_BIN"), storm_only_arguments(), run_dir);
   ASSERT_EQ(run.exit_status, 0) << describe(run);
 
-  const History history(dir.path() / "history.nc");
+  const History history(dir.path() / "history.nc",
+                        {"XTIME", "MSLP", "U10", "V10", "HLAT", "HLON", "Z0", "SM"});
   ASSERT_EQ(history.frames(), kFrames);
   Switches storm_only;
   storm_only.any_3d = false;
   storm_only.surface_layer = false;
   storm_only.init_wind10 = false;
+  storm_only.storm_fields_only = true;
   const RecordSettings settings;
   StormPosition position = read_position(dir.path() / "storm_center");
   StormPosition written;
