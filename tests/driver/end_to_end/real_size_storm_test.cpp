@@ -3,18 +3,20 @@
 // (reference_storm.hpp) on the reference frames of the same history file.
 //
 // The domain: an A-grid of 961 x 433 points, 0.035 by 0.12 rotated
-// degrees, so that the whole 900 nm polar grid fits in the usable window
-// (the outermost closed isobar is searched only then) while the centroid's
-// rows of 1 degree hold 57 points. Frames at 720, 1440 and 2160 minutes,
-// the position carried from one to the next in "storm_center". The storm,
-// broad (radius of maximum wind 300 km) so that the centroid passes creep
-// and their end depends on where they start, moves west-north-west on rows
-// 200 to 210, away from the centre row 217, whose spacing differs from the
-// first row's by a tenth. A patch of stored 10 m wind of 60 m/s, stronger
-// than the vortex, lies west of the storm: every point of it ties for the
-// maximum wind (the farthest one gives the radius), and in the second frame
-// it lies inside the mean-wind box only because the box grows with the
-// 720 minutes since the last fix.
+// degrees. Both sizes are needed at once: the whole 900 nm polar grid fits
+// in the usable window (the outermost closed isobar is searched only then;
+// on 431 columns that needs at least 0.071 degrees), and the centroid's
+// rows within 1 degree hold up to 57 points, longer than the 32 the centroid
+// tests at a time. Frames at 720, 1440 and 2160 minutes, the position
+// carried from one to the next in "storm_center". The storm is broad
+// (radius of maximum wind 300 km), so that the centroid passes creep and
+// where they end depends on where they start; it moves west-north-west on
+// rows 200 to 210, away from the centre row 217, rows whose spacing is a
+// tenth larger than the first row's. A patch of stored 10 m wind of 60 m/s,
+// stronger than the vortex, lies west of the storm: every point inside it
+// ties for the maximum wind (the farthest one gives the radius), and it
+// moves the mean 10 m wind, in the second frame only because the mean-wind
+// box grows with the 720 minutes since the last fix.
 #include <gtest/gtest.h>
 
 #include <fstream>
