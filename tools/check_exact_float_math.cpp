@@ -1,7 +1,9 @@
 // Compares the vector exp, log and pow of driver/kernels/exact_float_math
 // with std::exp, std::log and std::pow(x, Y) on every one of the 2^32 float
-// bit patterns x, on all processors at once; prints the number of inputs
-// and of differing results per function and exits 1 on any difference.
+// bit patterns x, on all processors at once, in tevanor's floating-point
+// mode (denormal operands read as zero, denormal results kept); prints the
+// number of inputs and of differing results per function and exits 1 on any
+// difference.
 // Run it after a change of the C library or of the kernel (some seconds on
 // eight cores); not part of the test run.
 //
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "exact_float_math.hpp"
+#include "float_mode.hpp"
 
 namespace {
 
@@ -49,6 +52,8 @@ void check_block(std::uint64_t start, float y, Counts& counts) {
 
 int main(int argc, char** argv) {
   const float y = argc > 1 ? std::strtof(argv[1], nullptr) : 0.28544f;
+  // Set before the threads start, which inherit it.
+  tevanor::treat_denormals_as_zero();
   Counts counts;
   std::atomic<std::uint64_t> next{0};
   std::vector<std::thread> threads;

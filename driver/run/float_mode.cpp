@@ -8,14 +8,13 @@ namespace tevanor {
 
 namespace {
 #if defined(__x86_64__) || defined(__SSE2__)
-constexpr unsigned kFlushToZero = 0x8000;       // MXCSR bit 15
 constexpr unsigned kDenormalsAreZero = 0x0040;  // MXCSR bit 6
 #endif
 }  // namespace
 
 void treat_denormals_as_zero() {
 #if defined(__x86_64__) || defined(__SSE2__)
-  _mm_setcsr(_mm_getcsr() | kFlushToZero | kDenormalsAreZero);
+  _mm_setcsr(_mm_getcsr() | kDenormalsAreZero);
 #endif
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tevanor::test::e2e {
@@ -56,7 +57,9 @@ class Field {
 // The history file: domain attributes and every frame's variables.
 class History {
  public:
-  explicit History(const std::filesystem::path& path) {
+  // Reads every variable, or only those named in `only` when it is not empty.
+  explicit History(const std::filesystem::path& path, std::vector<std::string> only = {})
+      : only_(std::move(only)) {
     int nc = 0;
     if (nc_open(path.c_str(), NC_NOWRITE, &nc) != NC_NOERR)
       throw std::runtime_error("cannot open " + path.string());
@@ -115,6 +118,7 @@ class History {
       nc_type type = NC_NAT;
       nc_inq_var(nc, v, name, &type, &ndims, dims, nullptr);
       if (std::string(name) == "Times" || type == NC_CHAR) continue;
+      if (!only_.empty() && std::find(only_.begin(), only_.end(), name) == only_.end()) continue;
       std::size_t start[NC_MAX_VAR_DIMS] = {}, count[NC_MAX_VAR_DIMS] = {};
       std::size_t n = 1;
       for (int d = 1; d < ndims; ++d) {
@@ -129,6 +133,7 @@ class History {
       values_[frame][name] = std::move(values);
     }
   }
+  std::vector<std::string> only_;
   std::vector<std::map<std::string, std::vector<float>>> values_;
 };
 
@@ -274,6 +279,9 @@ struct Switches {
   bool init_wind10 = true;
   bool keep_rim = false;
   bool accumulate_precip = false;
+  // Only what the storm steps read: the sea-level pressure, the 10 m wind
+  // (and what its initial reduction needs) and the grid geometry.
+  bool storm_fields_only = false;
 };
 
 // Sea roughness (m) of a floored wind speed s.
@@ -349,8 +357,9 @@ class FrameModel {
     read_fields();
     build_geometry();
     if (xtime == 0.0f && sw.init_wind10) reduce_initial_wind10();
-    if (sw.any_3d) derive_thermodynamics();
-    if (sw.any_3d && sw.surface_layer) surface_layer();
+    const bool three_d = sw.any_3d && !sw.storm_fields_only;
+    if (three_d) derive_thermodynamics();
+    if (three_d && sw.surface_layer) surface_layer();
     for (int j = 1; j <= ny; ++j)
       for (int i = 1; i <= nx; ++i) {
         u10e(i, j) = cosa(i, j) * u10(i, j) - sina(i, j) * v10(i, j);
@@ -428,6 +437,12 @@ class FrameModel {
     xtime = h_.var(frame_, "XTIME")[0];
     p0 = scalar("MSLP");
     for (float* v : values(p0)) *v = *v * 0.01f;
+    if (sw_.storm_fields_only) {
+      z0t = scalar("Z0");
+      sm = scalar("SM");
+      read_wind10();
+      return;
+    }
     prc = scalar("ACPREC");
     finish_precipitation();
     z0t = scalar("Z0");
@@ -450,6 +465,10 @@ class FrameModel {
     dp = volume(pint_layers(true), false);
     ps = scalar("PINT");
     for (float* v : values(ps)) *v = *v * 0.01f;
+    read_wind10();
+  }
+
+  void read_wind10() {
     const auto rule = xtime == 0.0f ? agrid_vector : agrid_debug;
     u10 = convert(level("U10"), rule);
     v10 = convert(level("V10"), rule);

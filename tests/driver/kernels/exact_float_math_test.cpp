@@ -1,14 +1,18 @@
 #include "exact_float_math.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
+#include "float_mode.hpp"
 #include "physical_constants.hpp"
+#include "run_program.hpp"
 
 using namespace tevanor;
 
@@ -143,4 +147,27 @@ TEST(ExactFloatMath, ArraysOfAnyLength) {
     expect_library_bits(Function::kLog, x, 0.0f, "log");
     expect_library_bits(Function::kPow, x, kKappa, "pow");
   }
+}
+
+// In the run's floating-point mode (denormal operands read as zero,
+// denormal results kept), checked in a child that switches it: every
+// argument of exp between -88 and the smallest normal result's, whose
+// results are denormal and still come from the table path, and the hard
+// inputs and the sweep, give the library's bits.
+TEST(ExactFloatMath, DenormalResultsInTheRunsModeGiveTheLibrarysBits) {
+  const test::ChildResult result = test::run_in_child([] {
+    treat_denormals_as_zero();
+    std::vector<float> band;
+    for (float x = -88.0f; x < -87.33f; x = std::nextafter(x, 0.0f)) band.push_back(x);
+    expect_library_bits(Function::kExp, band, 0.0f, "exp (denormal results)");
+    const std::vector<float> hard = in_vectors(hard_inputs());
+    const std::vector<float> sweep = strided_bit_patterns();
+    for (const std::vector<float>* x : {&hard, &sweep}) {
+      expect_library_bits(Function::kExp, *x, 0.0f, "exp");
+      expect_library_bits(Function::kLog, *x, 0.0f, "log");
+      expect_library_bits(Function::kPow, *x, kKappa, "pow");
+    }
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  });
+  EXPECT_EQ(result.exit_status, 0) << test::describe(result);
 }

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
 #include "cylinder_test_frame.hpp"
+#include "float_mode.hpp"
 #include "run_program.hpp"
 #include "storm_cylinder.hpp"
 
 using namespace tevanor;
+using test::ChildResult;
 using test::CylinderFrame;
+using test::describe;
+using test::run_in_child;
 using test::height_value;
 using test::kFixPoint;
 using test::kUndefined;
@@ -197,6 +203,37 @@ TEST(StormCylinder, VerticalMassFlux) {
   f.sample(c, exit_state);
   // 2 * 900 * 100 / ((0.01 * 0.608 + 1) * 287.053 * 300) kg/m^2/s.
   for (int a = 0; a <= 8; ++a) EXPECT_NEAR(c.mw(a + 1, 2, 10), 2.0775747, 2e-6) << a;
+}
+
+// In the run's floating-point mode a flux too small for a normal float is
+// written as the denormal it is, not as 0: ww 1e-30 m/s and pp 1e-6 mb keep
+// every bilinear step normal, and only the last division falls below the
+// smallest normal float (1.2e-38). Sampled in a child that switches the mode.
+TEST(StormCylinder, ADenormalVerticalMassFluxIsKept) {
+  const ChildResult result = run_in_child([] {
+    treat_denormals_as_zero();
+    CylinderFrame f(2, 2, 45);
+    f.heights.ww.fill(1.0e-30f);
+    f.heights.pp.fill(1.0e-6f);
+    f.heights.qq.fill(0.01f);
+    f.heights.tt.fill(300.0f);
+    CylinderSample c;
+    CylinderExit exit_state;
+    f.sample(c, exit_state);
+    const double expected = 1e-30 * 1e-6 * 100 / ((0.01 * 0.608 + 1) * 287.053 * 300);
+    int wrong = 0;
+    for (int a = 0; a <= 8; ++a) {
+      // Read from the bits: in this mode the float itself would be read as 0.
+      const std::uint32_t bits = std::bit_cast<std::uint32_t>(c.mw(a + 1, 2, 10));
+      const bool denormal = (bits & 0x7f800000u) == 0;
+      const double value = static_cast<double>(bits & 0x007fffffu) * 0x1p-149;
+      if (!denormal || std::fabs(value - expected) > 1e-5 * expected) ++wrong;
+    }
+    ::_exit(wrong);
+  });
+#if defined(__x86_64__) || defined(__SSE2__)
+  EXPECT_EQ(result.exit_status, 0) << "azimuths with a wrong flux; " << describe(result);
+#endif
 }
 
 TEST(StormCylinder, SeaMaskAndTheSeaSurfaceGate) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,15 +25,56 @@ bool twice_denormal_is_zero() {
   return twice == 0.0f;
 }
 
-TEST(StartUp, DenormalOperandsAreTreatedAsZero) {
-  const ChildResult plain = run_in_child([] { ::_exit(twice_denormal_is_zero() ? 1 : 0); });
-  EXPECT_EQ(plain.exit_status, 0) << "denormals are not kept by default here";
-  const ChildResult flushed = run_in_child([] {
-    treat_denormals_as_zero();
-    ::_exit(twice_denormal_is_zero() ? 0 : 1);
+// A product of two normal numbers whose exact value, 2^-140, is denormal:
+// true when the result is kept as that denormal (bits 0x200, read as an
+// integer so that the comparison does not take it as an operand).
+bool denormal_product_is_kept() {
+  volatile float a = 0x1p-70f;
+  volatile float b = 0x1p-70f;
+  volatile float product = a * b;
+  return std::bit_cast<std::uint32_t>(static_cast<float>(product)) == 0x200u;
+}
+
+// The arguments of a run with the swath product alone.
+std::vector<std::string> swath_run_words() {
+  return {"tevanor", "none.nc", "0", "0", "0", "1", "0", "0", "0", "0", "0", "0", "0", "1",
+          "E", "9", "2023081500", "10.", "20.", "0", "0", "0", "300", "0", "0", "TEVA",
+          "0", "0", "0", "21"};
+}
+
+RunContext start_up_with(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  return start_up(static_cast<int>(argv.size()), argv.data());
+}
+
+// Exit status of a child: 0 when both hold, 1 when a denormal operand is
+// not taken as zero, 2 when a denormal result is not kept.
+int denormal_mode_status() {
+  if (!twice_denormal_is_zero()) return 1;
+  return denormal_product_is_kept() ? 0 : 2;
+}
+
+TEST(StartUp, DenormalOperandsAreTreatedAsZeroAndDenormalResultsKept) {
+  const ChildResult plain = run_in_child([] {
+    ::_exit(!twice_denormal_is_zero() && denormal_product_is_kept() ? 0 : 1);
   });
+  EXPECT_EQ(plain.exit_status, 0) << "denormals are not kept by default here";
+  const ChildResult switched = run_in_child([] {
+    treat_denormals_as_zero();
+    ::_exit(denormal_mode_status());
+  });
+  TempDir dir;
+  const ChildResult started = run_in_child(
+      [] {
+        set_message_streams(nullptr, nullptr);
+        RunContext run = start_up_with(swath_run_words());
+        ::_exit(denormal_mode_status());
+      },
+      dir.path());
 #if defined(__x86_64__) || defined(__SSE2__)
-  EXPECT_EQ(flushed.exit_status, 0);
+  EXPECT_EQ(switched.exit_status, 0) << describe(switched);
+  EXPECT_EQ(started.exit_status, 0) << describe(started);
 #endif
 }
 
@@ -41,13 +83,7 @@ TEST(StartUp, SetsTheDebugLevelAndOpensTheSelectedFiles) {
   const ChildResult result = run_in_child(
       [] {
         set_message_streams(nullptr, nullptr);
-        std::vector<std::string> words = {
-            "tevanor", "none.nc", "0", "0", "0", "1", "0", "0", "0", "0", "0", "0", "0", "1",
-            "E", "9", "2023081500", "10.", "20.", "0", "0", "0", "300", "0", "0", "TEVA",
-            "0", "0", "0", "21"};
-        std::vector<char*> argv;
-        for (auto& word : words) argv.push_back(word.data());
-        RunContext run = start_up(static_cast<int>(argv.size()), argv.data());
+        RunContext run = start_up_with(swath_run_words());
         std::int32_t level = 0;
         get_qmx_debug_level(level);
         const bool ok = level == 2 && run.config.switches.basin_code == "EP" &&
