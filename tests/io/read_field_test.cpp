@@ -1,6 +1,8 @@
 // Reading fields: the driver's read path over every frame, the conversions
 // between stored and requested types, placing and mirroring sections, and
 // every refusal.
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,136 @@ TEST_F(ReadFieldTest, PartialAndTransposedSections) {
   std::vector<float> u(12, -1.0f);
   EXPECT_EQ(read("U", u.data(), TYPE_REAL, "  XYZ", whole({3, 2, 2})), STATUS_OK);
   EXPECT_EQ(u[11], u_value(1, 3, 2, 2));
+  EXPECT_EQ(messages(), "");
+}
+
+// The value the model file holds at frame 1 for stored indices (i, j, k).
+double stored_value(const std::string& name, int i, int j, int k) {
+  if (name == "T2") return t2_value(1, i, j);
+  if (name == "NPREC") return nprec_value(1, i, j);
+  if (name == "U") return u_value(1, i, j, k);
+  if (name == "PINT") return u_value(1, i, j, k) + 0.5f;
+  if (name == "W") return w_value(1, i, j, k);
+  if (name == "HLEV") return 10 + i;
+  ADD_FAILURE() << "no formula for " << name;
+  return 0;
+}
+
+std::size_t value_bytes(std::int32_t type) {
+  return type == TYPE_DOUBLE ? sizeof(double) : type == TYPE_INTEGER ? sizeof(std::int32_t)
+                                                                     : sizeof(float);
+}
+
+// Value n of a caller's array of `type` values, as a double.
+double value_at(const std::vector<unsigned char>& raw, std::int32_t type, std::size_t n) {
+  const unsigned char* at = raw.data() + n * value_bytes(type);
+  if (type == TYPE_DOUBLE) {
+    double d;
+    std::memcpy(&d, at, sizeof d);
+    return d;
+  }
+  if (type == TYPE_INTEGER) {
+    std::int32_t v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+  }
+  float f;
+  std::memcpy(&f, at, sizeof f);
+  return f;
+}
+
+// A caller's array of `count` values of `type`, each -1.
+std::vector<unsigned char> array_of_minus_ones(std::int32_t type, std::size_t count) {
+  std::vector<unsigned char> raw(count * value_bytes(type));
+  for (std::size_t n = 0; n < count; ++n) {
+    const double d = -1;
+    const float f = -1;
+    const std::int32_t v = -1;
+    const void* from = type == TYPE_DOUBLE ? static_cast<const void*>(&d)
+                       : type == TYPE_INTEGER ? static_cast<const void*>(&v)
+                                              : static_cast<const void*>(&f);
+    std::memcpy(raw.data() + n * value_bytes(type), from, value_bytes(type));
+  }
+  return raw;
+}
+
+// The orders whose letters already stand in file order, in every spelling:
+// upper case throughout is the file order itself, and each lower-case
+// letter mirrors its dimension across the section (index i of the section
+// s1..s2 takes the stored value s1 + s2 - i would take). Each is read into
+// the whole caller's array (for a type stored as requested the read may go
+// straight into it) and into a section inside a larger array, as values of
+// the stored type and converted.
+TEST_F(ReadFieldTest, EveryCaseOfTheFileOrderMirrorsItsLowerCaseDimensions) {
+  struct Source {
+    std::string name;
+    std::int32_t type;
+    std::vector<std::int32_t> lengths;  // stored, x fastest
+  };
+  struct Group {
+    std::vector<std::string> orders;
+    std::vector<Source> sources;
+  };
+  const Group groups[] = {
+      {{"xyz", "xsz", "xez", "ysz", "yez"},
+       {{"U", TYPE_REAL, {3, 2, 2}},
+        {"W", TYPE_DOUBLE, {3, 2, 3}},
+        {"PINT", TYPE_DOUBLE, {3, 2, 3}}}},
+      {{"xy", "xs", "xe", "ys", "ye"},
+       {{"T2", TYPE_REAL, {3, 2}}, {"NPREC", TYPE_INTEGER, {3, 2}}, {"T2", TYPE_DOUBLE, {3, 2}}}},
+      {{"z", "c"}, {{"HLEV", TYPE_REAL, {2}}, {"HLEV", TYPE_DOUBLE, {2}}}},
+  };
+  for (const Group& group : groups)
+    for (const std::string& letters : group.orders)
+      for (unsigned lower = 0; lower < (1u << letters.size()); ++lower)
+        for (const Source& source : group.sources)
+          for (const bool inside : {false, true}) {
+            std::string order = letters;
+            std::vector<bool> mirrored(3, false);
+            for (std::size_t p = 0; p < letters.size(); ++p) {
+              mirrored[p] = (lower >> p) & 1u;
+              if (!mirrored[p]) order[p] = static_cast<char>(std::toupper(order[p]));
+            }
+            SCOPED_TRACE(order + " " + source.name + (inside ? " inside a larger array" : ""));
+            // Inside: one value of the caller's array before and after the
+            // section in every dimension.
+            const std::size_t ndim = source.lengths.size();
+            Bounds b = whole(source.lengths);
+            std::vector<std::int32_t> extent(3, 1), first(3, 1), last(3, 1);
+            for (std::size_t p = 0; p < ndim; ++p) {
+              if (inside) {
+                b.memory_end[p] = source.lengths[p] + 2;
+                b.section_start[p] = 2;
+                b.section_end[p] = source.lengths[p] + 1;
+              }
+              extent[p] = b.memory_end[p];
+              first[p] = b.section_start[p];
+              last[p] = b.section_end[p];
+            }
+            const std::size_t count = static_cast<std::size_t>(extent[0]) * extent[1] * extent[2];
+            std::vector<unsigned char> field = array_of_minus_ones(source.type, count);
+            ASSERT_EQ(read(source.name, field.data(), source.type, order, b), STATUS_OK)
+                << messages();
+            std::vector<double> expected(count, -1), got(count);
+            for (int k = 1; k <= extent[2]; ++k)
+              for (int j = 1; j <= extent[1]; ++j)
+                for (int i = 1; i <= extent[0]; ++i) {
+                  const int at[3] = {i, j, k};
+                  int stored[3] = {1, 1, 1};
+                  bool in_section = true;
+                  for (int p = 0; p < 3; ++p) {
+                    in_section = in_section && at[p] >= first[p] && at[p] <= last[p];
+                    stored[p] = mirrored[p] ? last[p] - at[p] + 1 : at[p] - first[p] + 1;
+                  }
+                  const std::size_t n = (i - 1) + (j - 1) * extent[0] +
+                                        static_cast<std::size_t>(k - 1) * extent[0] * extent[1];
+                  if (in_section) {
+                    expected[n] = stored_value(source.name, stored[0], stored[1], stored[2]);
+                  }
+                  got[n] = value_at(field, source.type, n);
+                }
+            EXPECT_EQ(got, expected);
+          }
   EXPECT_EQ(messages(), "");
 }
 

@@ -19,3 +19,24 @@ TEST(DataFileFault, WholeFramesOfTheRunsRecords) {
             "its first record holds 16 bytes of values, this run's records 24 (a frame: 4 "
             "records of 3 x 2 values, 128 bytes)");
 }
+
+// Whole records of the run's plane size, each opening with the right
+// marker, are not enough: the length must be whole frames.
+TEST(DataFileFault, WholeRecordsButNotWholeFrames) {
+  // 4 records of 3 x 2 values: records of 32 bytes, frames of 128.
+  const DataFrameLayout layout{OutputFileId::SwathStdDat, 4, 3, 2};
+  const struct {
+    std::uint64_t length;
+    const char* fault;
+  } cases[] = {
+      {32, "it holds 32 bytes, not a whole number of this run's frames (4 records of 3 x 2 "
+           "values, 128 bytes)"},
+      {160, "it holds 160 bytes, not a whole number of this run's frames (4 records of 3 x 2 "
+            "values, 128 bytes)"},
+      {352, "it holds 352 bytes, not a whole number of this run's frames (4 records of 3 x 2 "
+            "values, 128 bytes)"},
+      {128, ""},
+      {384, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(data_file_fault(layout, c.length, 24), c.fault) << c.length;
+}

@@ -152,6 +152,60 @@ TEST_F(RefusedRun, DataFileMadeWithOtherSettingsIsRefused) {
                  "records of 57 x 47 values, 42896 bytes)");
 }
 
+// The swath grid of this history file with the default settings: 111 x 89
+// points (20 degrees wide), 4 records a frame; a record holds 111 * 89 * 4
+// bytes of values between two 4-byte length markers.
+constexpr std::uint32_t kSwathValueBytes = 111 * 89 * 4;
+constexpr int kSwathFrameRecords = 4;
+
+// `count` records of the swath's plane size, length markers and all.
+std::string swath_records(int count) {
+  std::string marker;
+  for (int shift : {24, 16, 8, 0}) marker += static_cast<char>(kSwathValueBytes >> shift & 0xff);
+  std::string records;
+  for (int n = 0; n < count; ++n)
+    records += marker + std::string(kSwathValueBytes, static_cast<char>(n + 1)) + marker;
+  return records;
+}
+
+// Whole records of the run's plane size, but not whole frames: one frame
+// and one record, 5 * 39524 = 197620 bytes against frames of 158096.
+TEST_F(RefusedRun, DataFileOfWholeRecordsButNotWholeFramesIsRefused) {
+  make();
+  const std::string data = swath_records(kSwathFrameRecords + 1);
+  write_file(dir / "swath_std.dat", data);
+  const std::string storm_center = read_file(dir / "storm_center");
+  const auto r = run(all_products());
+  EXPECT_EQ(r.exit_status, kExitDiagnostic) << describe(r);
+  EXPECT_EQ(r.err,
+            "tevanor: data file \"swath_std.dat\" is damaged or was made with other settings: it "
+            "holds 197620 bytes, not a whole number of this run's frames (4 records of 111 x 89 "
+            "values, 158096 bytes)\n");
+  EXPECT_EQ(read_file(dir / "swath_std.dat"), data);
+  EXPECT_EQ(read_file(dir / "storm_center"), storm_center);
+  // Nothing written: any other output file the run opened is empty.
+  for (const std::string& name : directory_entries(dir.path())) {
+    if (name == "swath_std.dat" || name == "storm_center" || name.rfind("history.nc", 0) == 0)
+      continue;
+    EXPECT_EQ(read_file(dir / name), "") << name;
+  }
+}
+
+// Whole frames are accepted: a data file of two frames of this run's
+// settings gets a third after them.
+TEST_F(RefusedRun, DataFileOfWholeFramesIsAccepted) {
+  make();
+  const std::string two_frames = swath_records(2 * kSwathFrameRecords);
+  write_file(dir / "swath_std.dat", two_frames);
+  auto swath = tevanor_arguments(history);
+  set_argument(swath, kDoSwath, "1");
+  const auto r = run(swath);
+  ASSERT_EQ(r.exit_status, 0) << describe(r);
+  const std::string after = read_file(dir / "swath_std.dat");
+  EXPECT_EQ(after.size(), two_frames.size() * 3 / 2);
+  EXPECT_EQ(after.substr(0, two_frames.size()), two_frames);
+}
+
 // ---- the history file ---------------------------------------------------------
 
 TEST_F(RefusedRun, HistoryFilesTheRunCannotUse) {
