@@ -18,8 +18,9 @@
 
 namespace tevanor::test {
 
-// A fault: the `count`-th call `call` ("write", "rename", "unlink") on the
-// file `file`, and what happens there ("enospc", "kill", "kill-after").
+// A fault: the `count`-th call `call` ("write", "fsync", "fdatasync",
+// "rename", "unlink") on the file `file`, and what happens there ("enospc",
+// "kill", "kill-after", "eio"). An empty fault changes nothing.
 struct Fault {
   std::string call;
   std::string file;
@@ -31,13 +32,15 @@ struct Fault {
   }
 };
 
-// Runs `program` with `arguments` in `working_directory` with `fault`.
+// Runs `program` with `arguments` in `working_directory` with `fault`; with
+// a `call_log` path the library logs the run's file calls there.
 // Under AddressSanitizer the preloaded library comes before the
 // sanitizer's runtime, which the runtime is told to accept.
 inline ChildResult run_program_with_fault(const std::string& program,
                                           const std::vector<std::string>& arguments,
                                           const std::filesystem::path& working_directory,
-                                          const Fault& fault) {
+                                          const Fault& fault,
+                                          const std::string& call_log = "") {
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -50,6 +53,7 @@ inline ChildResult run_program_with_fault(const std::string& program,
   return detail::run_child(working_directory, [&] {
     ::setenv("LD_PRELOAD", shim.c_str(), 1);
     ::setenv("TEVANOR_FAULT", setting.c_str(), 1);
+    if (!call_log.empty()) ::setenv("TEVANOR_CALL_LOG", call_log.c_str(), 1);
     ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     ::execv(program.c_str(), argv.data());
     std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
