@@ -303,9 +303,18 @@ void sync_frame_files(const FrameRecord& record) {
   std::string working;
   int err = resolved_path(".", working);
   if (err != 0) fail_run("tevanor: cannot sync the working directory: " + system_reason(err));
+  // The files are synced side by side: the file system then commits them to
+  // the disk together instead of once for each file. The first failure in
+  // the files' order is the one named.
+  const auto count = static_cast<std::ptrdiff_t>(record.files.size());
+  std::vector<int> errors(record.files.size(), 0);
+#pragma omp parallel for schedule(dynamic, 1)
+  for (std::ptrdiff_t n = 0; n < count; ++n)
+    errors[static_cast<std::size_t>(n)] = sync_file_data(record.files[static_cast<std::size_t>(n)].name);
   std::vector<std::string> directories{working};
-  for (const RecordedFile& file : record.files) {
-    err = sync_file_data(file.name);
+  for (std::size_t n = 0; n < record.files.size(); ++n) {
+    const RecordedFile& file = record.files[n];
+    err = errors[n];
     std::string resolved;
     if (err == 0) err = resolved_path(file.name, resolved);
     if (err == ENOENT) continue;  // not there: nothing of it to lose
