@@ -134,7 +134,8 @@ int warm_memory(unsigned long long megabytes) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: bench_read_fields FILE [--all] [--write BYTES PATH [--sync]] | --warm MB\n");
+                 "usage: bench_read_fields FILE [--all] [--write BYTES PATH [--sync]]\n"
+                 "       bench_read_fields --warm MB\n");
     return 2;
   }
   if (std::strcmp(argv[1], "--warm") == 0 && argc == 3)

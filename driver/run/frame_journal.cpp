@@ -306,14 +306,17 @@ void sync_frame_files(const FrameRecord& record) {
   // The files are synced side by side: the file system then commits them to
   // the disk together instead of once for each file. The first failure in
   // the files' order is the one named.
-  const auto count = static_cast<std::ptrdiff_t>(record.files.size());
-  std::vector<int> errors(record.files.size(), 0);
+  const std::vector<RecordedFile>& files = record.files;
+  std::vector<int> errors(files.size(), 0);
+  const auto count = static_cast<std::ptrdiff_t>(files.size());
 #pragma omp parallel for schedule(dynamic, 1)
-  for (std::ptrdiff_t n = 0; n < count; ++n)
-    errors[static_cast<std::size_t>(n)] = sync_file_data(record.files[static_cast<std::size_t>(n)].name);
+  for (std::ptrdiff_t n = 0; n < count; ++n) {
+    const auto at = static_cast<std::size_t>(n);
+    errors[at] = sync_file_data(files[at].name);
+  }
   std::vector<std::string> directories{working};
-  for (std::size_t n = 0; n < record.files.size(); ++n) {
-    const RecordedFile& file = record.files[n];
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    const RecordedFile& file = files[n];
     err = errors[n];
     std::string resolved;
     if (err == 0) err = resolved_path(file.name, resolved);
