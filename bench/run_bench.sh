@@ -6,11 +6,17 @@
 #                       output files took (bench_read_fields --all --write)
 #   storm records only  reading the 10 fields of that run (bench_read_fields)
 # Whole-process wall times, medians of RUNS runs (default 5), tevanor's
-# user and system times, peak memory (maximum resident set). Nothing is
-# fsynced on either side: at the start of every frame tevanor fsyncs its
-# frame journal and the working directory, which waits for the disk, so
-# both sides run with Debian's libeatmydata preloaded, which makes fsync
-# return at once. Each row begins with one untimed run of each side.
+# user and system times, peak memory (maximum resident set). Two forms:
+#   (default)  nothing reaches the disk within a run on either side: tevanor
+#              syncs its frame journal at the start of every frame and its
+#              files at the end, which waits for the disk, so both sides run
+#              with Debian's libeatmydata preloaded, which makes fsync and
+#              fdatasync return at once
+#   --sync     both sides wait for the disk: tevanor as it runs, and the
+#              floor writes as many bytes as tevanor's output files took
+#              (both rows) and then syncs them (fdatasync of its file, fsync
+#              of the directory; bench_read_fields --sync)
+# Each row begins with one untimed run of each side.
 # Before every run of either side of the every-product row the same 3 GiB
 # of memory are taken, touched and given back (bench_read_fields --warm):
 # on a virtual machine, memory left unused for a few seconds goes back to
@@ -19,17 +25,27 @@
 # needs little memory and runs without, before the other row. Not part of
 # the test run.
 #
-#   bash bench/run_bench.sh [RUNS]
+#   bash bench/run_bench.sh [--sync] [RUNS]
 # TEVANOR=path measures that build of tevanor instead of the release build
 # (to compare two versions on the same sample and floor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+sync_form=0
+if [ "${1:-}" = --sync ]; then
+  sync_form=1
+  shift
+fi
 runs=${1:-5}
 # The machine's cores (nproc alone would follow OMP_NUM_THREADS).
 cores=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
 bash scripts/install-deps.sh time eatmydata
 no_sync=$(dpkg -L libeatmydata1 | grep '/libeatmydata\.so\.1$' | head -n 1)
 [ -n "$no_sync" ] || { echo "bench: libeatmydata.so.1 not found" >&2; exit 1; }
+floor_sync=()
+if ((sync_form)); then
+  no_sync=
+  floor_sync=(--sync)
+fi
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVANOR_TESTS=OFF >/dev/null
 cmake --build build/release -j "$cores" >/dev/null
 tevanor=${TEVANOR:-$PWD/build/release/driver/tevanor}
@@ -52,7 +68,7 @@ measure() {
   shift
   stats=$(mktemp)
   start=$EPOCHREALTIME
-  (cd "$dir" && LD_PRELOAD=$no_sync /usr/bin/time -o "$stats" -f "%U %S %M" "$@" >/dev/null 2>&1) ||
+  (cd "$dir" && LD_PRELOAD=${no_sync:-${LD_PRELOAD:-}} /usr/bin/time -o "$stats" -f "%U %S %M" "$@" >/dev/null 2>&1) ||
     { echo "bench: $* failed" >&2; exit 1; }
   end=$EPOCHREALTIME
   awk -v s="$start" -v e="$end" '{ printf "%.6f %.2f %.2f %.0f\n", e - s, $1, $2, $3 / 1024 }' "$stats"
@@ -85,13 +101,16 @@ row() {
     sync
     warm
     measure "$run" "$tevanor" "$work/history.nc" "$@" >>"$to_t"
-    if [ "$fields" = --all ]; then
+    if [ "$fields" = --all ] || ((sync_form)); then
       bytes=$(find "$run" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
       rm -rf "$run"
       mkdir "$run"
       sync
       warm
-      measure "$run" "$floor_tool" "$work/history.nc" --all --write "$bytes" floor.bin >>"$to_f"
+      local all=()
+      [ "$fields" = --all ] && all=(--all)
+      measure "$run" "$floor_tool" "$work/history.nc" "${all[@]}" --write "$bytes" floor.bin \
+        "${floor_sync[@]}" >>"$to_f"
     else
       sync
       warm
@@ -109,8 +128,10 @@ row() {
     'BEGIN { printf "%-24s %8.4f %7.2f %7.2f %8d %9.4f %8d %7.2f\n", l, tw, tu, ts, tm, fw, fm, (fw > 0 ? tw / fw : 0) }'
 }
 
+form="no syncs (libeatmydata)"
+((sync_form)) && form="syncs to the disk"
 echo "one frame, A-grid 431 x 433 x 42; $cores cores (load $(cut -d' ' -f1 /proc/loadavg));" \
-  "OMP_NUM_THREADS=${OMP_NUM_THREADS:-unset}; medians of $runs runs"
+  "OMP_NUM_THREADS=${OMP_NUM_THREADS:-unset}; medians of $runs runs; $form"
 printf '%-24s %8s %7s %7s %8s %9s %8s %7s\n' "" "tevanor" "user" "system" "peak" "floor" "peak" ""
 printf '%-24s %8s %7s %7s %8s %9s %8s %7s\n' "run" "wall s" "s" "s" "MB" "wall s" "MB" "ratio"
 # The storm-only row runs first (and is printed second): after the

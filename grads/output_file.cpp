@@ -20,6 +20,16 @@ constexpr std::size_t kFlushSize = 1 << 20;
 // Writes from this size on go to the file at once (after what is buffered)
 // rather than through the buffer.
 constexpr std::size_t kDirectWriteSize = std::size_t{64} << 10;
+// Appended bytes are handed to the disk in ranges of this size while the
+// products stream out.
+constexpr std::uint64_t kWriteBackSize = std::uint64_t{4} << 20;
+
+// Errors of sync_file_range that mean only that the file has no early
+// write-back (not a regular file, a file system without it): the sync at
+// the end of the frame still writes the file.
+bool write_back_unsupported(int err) {
+  return err == ESPIPE || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
 
 }  // namespace
 
@@ -55,6 +65,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       replacing_fd_(std::exchange(other.replacing_fd_, -1)),
       replaced_(other.replaced_),
+      written_back_(other.written_back_),
+      written_end_(other.written_end_),
       buffer_(std::move(other.buffer_)) {}
 
 OutputFile::~OutputFile() {
@@ -91,6 +103,10 @@ void OutputFile::open() {
   if (fd_ < 0) fail("open");
   replaced_ = appends(kind_);
   buffer_.clear();
+  // Where this open's appended bytes begin; a file without offsets gets no
+  // early write-back.
+  const off_t end = appends(kind_) ? ::lseek(fd_, 0, SEEK_END) : -1;
+  written_back_ = written_end_ = end;
 }
 
 // The replacement takes the permissions of the file it replaces.
@@ -137,6 +153,23 @@ void OutputFile::write_through(std::string_view bytes) {
     errno = err;
     fail("write");
   }
+  if (written_end_ >= 0) {
+    written_end_ += static_cast<std::int64_t>(bytes.size());
+    start_write_back(kWriteBackSize);
+  }
+}
+
+// Once at least `least` appended bytes are not yet handed to the disk,
+// starts writing them out (without waiting for the disk).
+void OutputFile::start_write_back(std::uint64_t least) {
+  if (written_end_ < 0 || static_cast<std::uint64_t>(written_end_ - written_back_) < least) return;
+  if (::sync_file_range(fd_, written_back_, written_end_ - written_back_,
+                        SYNC_FILE_RANGE_WRITE) != 0) {
+    if (!write_back_unsupported(errno)) fail("write");
+    written_end_ = -1;  // no early write-back for this file
+    return;
+  }
+  written_back_ = written_end_;
 }
 
 void OutputFile::flush() {
@@ -147,6 +180,7 @@ void OutputFile::flush() {
 void OutputFile::close() {
   if (fd_ < 0) return;
   flush();  // makes a stop a helper thread has met
+  start_write_back(1);  // the rest of what this open appended
   if (replacing_fd_ >= 0) {
     if (::close(replacing_fd_) != 0) fail("write");
     // Closed: a failure from here on has nothing of its own to remove.

@@ -14,6 +14,8 @@
 //   AppendedText, AppendedRecords  writes follow the existing content
 // A file is created empty when it does not exist. Small writes are buffered
 // and flushed in large blocks, large ones (a record) go to the file at once;
+// appended bytes are handed to the disk early (start_write_back), so that
+// the sync at the end of a frame mostly waits for writes already under way;
 // every open, write, rename and close is checked, and a failure ends the run
 // with a diagnostic naming the file and the system's reason (exit status
 // 127); a replacement begun is then removed. Files may be written by two
@@ -22,6 +24,7 @@
 // the run ends with its first failure.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -85,6 +88,7 @@ class OutputFile {
   void begin_replacement();
   void flush();
   void write_through(std::string_view bytes);
+  void start_write_back(std::uint64_t least);
   [[noreturn]] void fail(std::string_view what) const;
 
   std::string name_;
@@ -93,6 +97,11 @@ class OutputFile {
   int fd_ = -1;            // the named file
   int replacing_fd_ = -1;  // the replacement being written (rewritten kinds)
   bool replaced_ = false;  // the writes of this open have begun (or append)
+  // Appended kinds: the offset up to which the system has been told to
+  // write the file to the disk, and the end of what this open has written
+  // (both unknown, -1, for a file without offsets, e.g. a pipe).
+  std::int64_t written_back_ = -1;
+  std::int64_t written_end_ = -1;
   std::string buffer_;
 };
 

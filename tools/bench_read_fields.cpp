@@ -1,10 +1,12 @@
 // The floor for the benchmark: reads, with the netCDF library alone, every
 // frame of the history fields tevanor reads (the first 10, or all 24 with
 // --all), each field once; then, with --write, writes BYTES bytes to PATH
-// in blocks of 1 MiB (no fsync), as a run's output files take them. Prints
-// the CPU seconds it took.
+// in blocks of 1 MiB, as a run's output files take them (with --sync it
+// then waits until they are on the disk: fdatasync of the file, fsync of
+// its directory, as a run does at the end of a frame). Prints the CPU
+// seconds it took.
 //
-//   bench_read_fields FILE [--all] [--write BYTES PATH]
+//   bench_read_fields FILE [--all] [--write BYTES PATH [--sync]]
 //   bench_read_fields --warm MB
 //
 // --warm only takes MB MiB of memory (advised for huge pages), touches every
@@ -79,7 +81,22 @@ double read_fields(const char* file, int count) {
   return checksum;
 }
 
-void write_bytes(unsigned long long bytes, const char* path) {
+// The directory of `path`, for syncing the entry of a new file.
+std::string directory_of(const char* path) {
+  const std::string text(path);
+  const std::size_t slash = text.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : text.substr(0, slash);
+}
+
+void sync_directory_of(const char* path) {
+  const std::string directory = directory_of(path);
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) fail_write("sync", directory.c_str());
+  if (::close(fd) != 0) fail_write("close", directory.c_str());
+}
+
+void write_bytes(unsigned long long bytes, const char* path, bool sync) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) fail_write("open", path);
   const std::vector<char> block(kBlockBytes, 1);
@@ -92,7 +109,9 @@ void write_bytes(unsigned long long bytes, const char* path) {
     }
     bytes -= static_cast<unsigned long long>(done);
   }
+  if (sync && ::fdatasync(fd) != 0) fail_write("sync", path);
   if (::close(fd) != 0) fail_write("close", path);
+  if (sync) sync_directory_of(path);
 }
 
 int warm_memory(unsigned long long megabytes) {
@@ -115,7 +134,8 @@ int warm_memory(unsigned long long megabytes) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: bench_read_fields FILE [--all] [--write BYTES PATH] | --warm MB\n");
+                 "usage: bench_read_fields FILE [--all] [--write BYTES PATH [--sync]]\n"
+                 "       bench_read_fields --warm MB\n");
     return 2;
   }
   if (std::strcmp(argv[1], "--warm") == 0 && argc == 3)
@@ -123,6 +143,7 @@ int main(int argc, char** argv) {
   int count = 10;
   unsigned long long write_count = 0;
   const char* write_path = nullptr;
+  bool sync = false;
   for (int a = 2; a < argc; ++a) {
     if (std::strcmp(argv[a], "--all") == 0) {
       count = 24;
@@ -130,6 +151,8 @@ int main(int argc, char** argv) {
       write_count = std::strtoull(argv[a + 1], nullptr, 10);
       write_path = argv[a + 2];
       a += 2;
+    } else if (std::strcmp(argv[a], "--sync") == 0) {
+      sync = true;
     } else {
       std::fprintf(stderr, "bench_read_fields: unknown argument %s\n", argv[a]);
       return 2;
@@ -137,7 +160,7 @@ int main(int argc, char** argv) {
   }
   const std::clock_t start = std::clock();
   const double checksum = read_fields(argv[1], count);
-  if (write_path != nullptr) write_bytes(write_count, write_path);
+  if (write_path != nullptr) write_bytes(write_count, write_path, sync);
   const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   std::printf("%.3f\n", seconds);
   std::fprintf(stderr, "checksum %g\n", checksum);

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -63,12 +65,13 @@ int write_new_file(const std::string& path, std::string_view bytes, mode_t mode,
   return err;
 }
 
-// Syncs the working directory, so that a journal just made is found.
-int sync_working_directory() {
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Waits until the entries of the directory `path` are on the disk (a
+// journal just made is then found, a replacement renamed stays renamed).
+int sync_directory(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
-  const int err = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
+  int err = ::fsync(fd) == 0 ? 0 : errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
   return err;
 }
 
@@ -259,6 +262,83 @@ std::string remove_journal() {
   return {};
 }
 
+// --- Syncing a finished frame ---
+
+// The directory part of an absolute path.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// The absolute path, links resolved; 0 or the errno of the failure.
+int resolved_path(const std::string& path, std::string& resolved) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return errno;
+  resolved = buffer;
+  return 0;
+}
+
+// Opens a file to sync it: for reading, or for writing when it may not be
+// read (neither changes it).
+int open_to_sync(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+}
+
+// Waits until the data of the file `name` is on the disk; 0 or the errno of
+// the failure. A file that is not there, or not a regular file, has none.
+int sync_file_data(const std::string& name) {
+  const int fd = open_to_sync(name);
+  if (fd < 0) return errno == ENOENT ? 0 : errno;
+  struct stat status {};
+  int err = ::fstat(fd, &status) == 0 ? 0 : errno;
+  if (err == 0 && S_ISREG(status.st_mode) && ::fdatasync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
+
+// Puts every file of the frame on the disk: the data of each, then each
+// directory that holds one (the working directory, and the directory of a
+// file reached through a link, where its replacement was renamed), so that
+// the journal is removed only when the frame cannot be lost. A failure ends
+// the run (exit status 127) with the frame unfinished: its files are
+// restored.
+void sync_frame_files(const FrameRecord& record) {
+  std::string working;
+  int err = resolved_path(".", working);
+  if (err != 0) fail_run("tevanor: cannot sync the working directory: " + system_reason(err));
+  // The files are synced side by side: the file system then commits them to
+  // the disk together instead of once for each file. The first failure in
+  // the files' order is the one named.
+  const std::vector<RecordedFile>& files = record.files;
+  std::vector<int> errors(files.size(), 0);
+  const auto count = static_cast<std::ptrdiff_t>(files.size());
+#pragma omp parallel for schedule(dynamic, 1)
+  for (std::ptrdiff_t n = 0; n < count; ++n) {
+    const auto at = static_cast<std::size_t>(n);
+    errors[at] = sync_file_data(files[at].name);
+  }
+  std::vector<std::string> directories{working};
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    const RecordedFile& file = files[n];
+    err = errors[n];
+    std::string resolved;
+    if (err == 0) err = resolved_path(file.name, resolved);
+    if (err == ENOENT) continue;  // not there: nothing of it to lose
+    if (err != 0)
+      fail_run("tevanor: cannot sync file " + quoted(file.name) + ": " + system_reason(err));
+    const std::string directory = directory_of(resolved);
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end())
+      directories.push_back(directory);
+  }
+  for (const std::string& directory : directories) {
+    err = sync_directory(directory);
+    if (err != 0)
+      fail_run("tevanor: cannot sync directory " + quoted(directory) + ": " + system_reason(err));
+  }
+}
+
 std::string shown_stamp(const std::string& stamp) { return std::string(trim_right(stamp)); }
 
 // Puts the unfinished frame's files back, and says so.
@@ -401,7 +481,7 @@ void begin_frame(const std::vector<JournalFile>& files, const std::string& frame
   if (!registered) fail_run("tevanor: cannot register the restoring of an unfinished frame");
   FrameRecord record = record_files(files, frame);
   int err = write_new_file(journal_path(), journal_text(record), kCreatedFileMode, true);
-  if (err == 0) err = sync_working_directory();
+  if (err == 0) err = sync_directory(".");
   if (err != 0) {
     ::unlink(journal_path().c_str());
     fail_run("tevanor: cannot write file " + quoted(kFrameJournalFile) + ": " + system_reason(err));
@@ -410,6 +490,7 @@ void begin_frame(const std::vector<JournalFile>& files, const std::string& frame
 }
 
 void finish_frame() {
+  if (g_unfinished) sync_frame_files(*g_unfinished);
   const std::string failure = remove_journal();
   if (!failure.empty()) fail_run("tevanor: " + failure);
   g_unfinished.reset();

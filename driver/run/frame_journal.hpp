@@ -4,7 +4,10 @@
 // "tevanor.journal" in the working directory the length of every file the
 // frame appends to and the whole content of every file it replaces (the
 // descriptors, the rewritten text files and "storm_center"), and syncs the
-// journal to disk. When the frame has finished, the journal is removed.
+// journal to disk. When the frame has finished, every file it wrote and the
+// directories that hold them are synced to disk, and only then is the
+// journal removed: a crash or power loss at any point leaves either the
+// journal or the whole frame on the disk.
 //
 // A frame that ends the run before it has finished (a failed write, a
 // stop) puts every recorded file back as the journal has it, removes the
@@ -101,8 +104,12 @@ void recover_unfinished_frame();
 // frame writes anything.
 void begin_frame(const std::vector<JournalFile>& files, const std::string& frame);
 
-// The frame has finished: removes the journal (a failure ends the run with
-// a diagnostic, exit status 127, and the next run restores the frame).
+// The frame has finished: syncs the data of every recorded file, then the
+// working directory and any other directory that holds one of them (a
+// failure ends the run with a diagnostic naming the file or directory,
+// exit status 127, and the files are restored), then removes the journal
+// (a failure ends the run with a diagnostic, exit status 127, and the next
+// run restores the frame).
 void finish_frame();
 
 }  // namespace tevanor

@@ -19,10 +19,11 @@
 
 namespace tevanor::test {
 
-// A fault: the `count`-th call `call` ("write", "rename", "unlink") on the
-// file `file`, and what happens there ("enospc", "kill", "kill-after"); or
-// the resources running out from the `count`-th call on ("mmap" with
-// "enomem", "pthread_create" with "eagain", `file` "-").
+// A fault: the `count`-th call `call` ("write", "fsync", "fdatasync",
+// "rename", "unlink") on the file `file`, and what happens there ("enospc",
+// "kill", "kill-after", "eio"); or the resources running out from the
+// `count`-th call on ("mmap" with "enomem", "pthread_create" with
+// "eagain", `file` "-"). An empty fault changes nothing.
 struct Fault {
   std::string call;
   std::string file;
@@ -35,7 +36,8 @@ struct Fault {
 };
 
 // Runs `program` with `arguments` in `working_directory` with `fault`,
-// and the variables of `settings` set in its environment.
+// and the variables of `settings` set in its environment; with a
+// `call_log` path the library logs the run's file calls there.
 // Under AddressSanitizer the preloaded library comes before the
 // sanitizer's runtime, which the runtime is told to accept.
 inline ChildResult run_program_with_fault(const std::string& program,
@@ -43,7 +45,8 @@ inline ChildResult run_program_with_fault(const std::string& program,
                                           const std::filesystem::path& working_directory,
                                           const Fault& fault,
                                           const std::vector<std::pair<std::string, std::string>>&
-                                              settings = {}) {
+                                              settings = {},
+                                          const std::string& call_log = "") {
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -56,6 +59,7 @@ inline ChildResult run_program_with_fault(const std::string& program,
   return detail::run_child(working_directory, [&] {
     ::setenv("LD_PRELOAD", shim.c_str(), 1);
     ::setenv("TEVANOR_FAULT", setting.c_str(), 1);
+    if (!call_log.empty()) ::setenv("TEVANOR_CALL_LOG", call_log.c_str(), 1);
     ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     for (const auto& [name, value] : settings) ::setenv(name.c_str(), value.c_str(), 1);
     ::execv(program.c_str(), argv.data());

@@ -3,9 +3,10 @@
  * the process there.
  *
  * TEVANOR_FAULT="CALL:FILE:N:ACTION" picks the N-th call CALL (write,
- * fsync, rename or unlink) on the file named FILE (the name without a
- * directory: for write and fsync the file of the descriptor, for rename
- * the target, for unlink the file removed), and does ACTION there:
+ * fsync, fdatasync, rename or unlink) on the file named FILE (the name
+ * without a directory: for write, fsync and fdatasync the file or
+ * directory of the descriptor, for rename the target, for unlink the file
+ * removed), and does ACTION there:
  *   enospc      write: writes the first half of the bytes, then fails
  *               with ENOSPC, as does every later write to a file until a
  *               file is cut or removed (a full disk); other calls fail with
@@ -14,6 +15,7 @@
  *               process kills itself (SIGKILL); other calls: killed before
  *               the call
  *   kill-after  the call is made, then the process kills itself
+ *   eio         a call other than write fails with EIO (a failing disk)
  * Writes to descriptors 0, 1 and 2 are never counted.
  *
  * The run's resources running out: TEVANOR_FAULT="mmap:-:N:enomem" makes
@@ -23,10 +25,22 @@
  * pthread_create and every later one fail with EAGAIN. The calls are
  * counted over all threads.
  *
- * Without TEVANOR_FAULT nothing changes. */
+ * Without TEVANOR_FAULT nothing changes.
+ *
+ * TEVANOR_CALL_LOG=PATH appends a line to PATH for each of these calls,
+ * in the order they happen (the absolute path of a descriptor, as given
+ * for rename and unlink):
+ *   write PATH           after a write to a file has written its bytes
+ *   fsync PATH           before the call
+ *   fdatasync PATH       before the call
+ *   rename FROM TO       after the file is renamed
+ *   unlink PATH          before the call
+ * so that a test can check the order in which a run puts its files on the
+ * disk. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
@@ -37,7 +51,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum action { kNone, kEnospc, kKill, kKillAfter, kEnomem, kEagain };
+enum action { kNone, kEnospc, kKill, kKillAfter, kEnomem, kEagain, kEio };
 
 static char g_call[16];
 static char g_file[NAME_MAX + 1];
@@ -45,10 +59,13 @@ static long g_target;
 static long g_count;
 static enum action g_action = kNone;
 static int g_disk_full;
+static char g_log[PATH_MAX];
 
 static void read_fault(void) __attribute__((constructor));
 
 static void read_fault(void) {
+  const char* log = getenv("TEVANOR_CALL_LOG");
+  if (log != NULL) snprintf(g_log, sizeof g_log, "%s", log);
   const char* setting = getenv("TEVANOR_FAULT");
   char action[16];
   if (setting == NULL ||
@@ -59,6 +76,7 @@ static void read_fault(void) {
   if (strcmp(action, "kill-after") == 0) g_action = kKillAfter;
   if (strcmp(action, "enomem") == 0) g_action = kEnomem;
   if (strcmp(action, "eagain") == 0) g_action = kEagain;
+  if (strcmp(action, "eio") == 0) g_action = kEio;
 }
 
 static const char* base_name(const char* path) {
@@ -80,6 +98,21 @@ static void kill_self(void) {
 
 static void* next_function(const char* name) { return dlsym(RTLD_NEXT, name); }
 
+/* One line "CALL FIRST[ SECOND]" of the call log, written in one piece so
+ * that the lines of two threads do not mix. */
+static void log_call(const char* call, const char* first, const char* second) {
+  if (g_log[0] == '\0') return;
+  char line[2 * PATH_MAX + 32];
+  const int n = second ? snprintf(line, sizeof line, "%s %s %s\n", call, first, second)
+                       : snprintf(line, sizeof line, "%s %s\n", call, first);
+  if (n <= 0 || (size_t)n >= sizeof line) return;
+  ssize_t (*real)(int, const void*, size_t) = next_function("write");
+  const int fd = open(g_log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  if (real(fd, line, (size_t)n) != n) fprintf(stderr, "fault shim: cannot log %s", line);
+  close(fd);
+}
+
 /* The path of an open descriptor; 0 when it cannot be found. */
 static int descriptor_path(int fd, char* path, size_t size) {
   char link[64];
@@ -99,7 +132,11 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   }
   char path[PATH_MAX];
   if (!descriptor_path(fd, path, sizeof path)) return real(fd, buffer, count);
-  if (!chosen("write", path)) return real(fd, buffer, count);
+  if (!chosen("write", path)) {
+    const ssize_t n = real(fd, buffer, count);
+    if (n > 0) log_call("write", path, NULL);
+    return n;
+  }
   if (g_action == kKillAfter) {
     const ssize_t n = real(fd, buffer, count);
     kill_self();
@@ -117,35 +154,44 @@ ssize_t write(int fd, const void* buffer, size_t count) {
 /* A call other than write at the chosen point: fails, or kills. */
 static int other_call_fault(void) {
   if (g_action == kKill) kill_self();
-  if (g_action == kEnospc) {
-    errno = ENOSPC;
+  if (g_action == kEnospc || g_action == kEio) {
+    errno = g_action == kEnospc ? ENOSPC : EIO;
     return 1;
   }
   return 0;
 }
 
-int fsync(int fd) {
-  int (*real)(int) = next_function("fsync");
+/* fsync and fdatasync, CALL the name of the one called. */
+static int sync_call(const char* call, int fd) {
+  int (*real)(int) = next_function(call);
   char path[PATH_MAX];
-  if (!descriptor_path(fd, path, sizeof path) || !chosen("fsync", path)) return real(fd);
+  if (!descriptor_path(fd, path, sizeof path)) return real(fd);
+  log_call(call, path, NULL);
+  if (!chosen(call, path)) return real(fd);
   if (other_call_fault()) return -1;
   const int result = real(fd);
   if (g_action == kKillAfter) kill_self();
   return result;
 }
 
+int fsync(int fd) { return sync_call("fsync", fd); }
+
+int fdatasync(int fd) { return sync_call("fdatasync", fd); }
+
 int rename(const char* from, const char* to) {
   int (*real)(const char*, const char*) = next_function("rename");
-  if (!chosen("rename", to)) return real(from, to);
-  if (other_call_fault()) return -1;
+  const int chosen_call = chosen("rename", to);
+  if (chosen_call && other_call_fault()) return -1;
   const int result = real(from, to);
-  if (g_action == kKillAfter) kill_self();
+  if (result == 0) log_call("rename", from, to);
+  if (chosen_call && g_action == kKillAfter) kill_self();
   return result;
 }
 
 int unlink(const char* path) {
   int (*real)(const char*) = next_function("unlink");
   g_disk_full = 0;
+  log_call("unlink", path, NULL);
   if (!chosen("unlink", path)) return real(path);
   if (other_call_fault()) return -1;
   const int result = real(path);

@@ -197,6 +197,48 @@ TEST(FrameAtomicity, FullDiskInFrame2LeavesTheFilesOfFrame1) {
   }
 }
 
+// A disk that fails while the finished frame is synced (before its journal
+// is removed): the run ends with the failure, and the frame is undone.
+TEST(FrameAtomicity, FailedSyncInFrame2LeavesTheFilesOfFrame1) {
+  struct SyncCase {
+    const char* what;
+    Fault fault;
+    std::string err;
+  };
+  const auto io_error = [](const std::string& what) {
+    return "tevanor: cannot sync " + what + ": Input/output error\n" + kRestored;
+  };
+  TempDir dir;
+  const std::string directory = std::filesystem::canonical(dir.path()).string();
+  const std::string base = std::filesystem::path(directory).filename().string();
+  const std::vector<SyncCase> cases = {
+      {"an appended data file", {"fdatasync", "sigma_lev.dat", 1, "eio"},
+       io_error("file \"sigma_lev.dat\"")},
+      {"an appended text file", {"fdatasync", "fcst_track.txt", 1, "eio"},
+       io_error("file \"fcst_track.txt\"")},
+      {"a rewritten descriptor", {"fdatasync", "height_cyl.ctl", 1, "eio"},
+       io_error("file \"height_cyl.ctl\"")},
+      {"storm_center", {"fdatasync", "storm_center", 1, "eio"},
+       io_error("file \"storm_center\"")},
+      // The first sync of the directory makes the journal found.
+      {"the working directory", {"fsync", base, 2, "eio"},
+       io_error("directory \"" + directory + "\"")},
+  };
+  const auto& states = uninterrupted_forecast();
+  for (const SyncCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : directory_entries(dir.path()))
+      std::filesystem::remove(dir / name);
+    write_snapshot(states[1], dir.path());
+    const auto failed =
+        run_program_with_fault(environment("TEVANOR_BIN"), frame_arguments(2), dir.path(), c.fault);
+    EXPECT_EQ(failed.exit_status, 127) << describe(failed);
+    EXPECT_EQ(failed.err, c.err);
+    EXPECT_EQ(differences(snapshot(dir.path()), states[1]), std::vector<std::string>{});
+    expect_runs_on_as_uninterrupted(dir.path(), "");
+  }
+}
+
 TEST(FrameAtomicity, KilledFrame2IsRestoredByTheNextRun) {
   const std::string incomplete =
       "tevanor: removed the incomplete journal \"tevanor.journal\" of a run that stopped before "
