@@ -168,6 +168,9 @@ struct RefusedHistory : RefusedRun, ::testing::WithParamInterface<SpoiltCase> {}
 
 std::string case_name(const ::testing::TestParamInfo<SpoiltCase>& info) { return info.param.name; }
 
+// What ctest lists beside each case's name.
+void PrintTo(const SpoiltCase& c, std::ostream* out) { *out << c.name; }
+
 const std::vector<SpoiltCase> kHistoryFilesTheRunCannotUse = {
     {"Rows", SpoiltHistory({.frames = 1}).attribute("SOUTH-NORTH_GRID_DIMENSION", "2000000000"),
      "tevanor: the history file's attribute \"SOUTH-NORTH_GRID_DIMENSION\" (2000000000) "
