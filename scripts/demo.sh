@@ -66,5 +66,6 @@ mkdir -p "$top/docs"
 cp "${pictures[@]}" "$top/docs/"
 echo
 echo "Pictures of the storm at +$picture_hours h: docs/${pictures[0]}, docs/${pictures[1]}"
-echo "To plot more, open a descriptor in GrADS, for example:"
-echo "  cd $run && grads -l -c 'open bas2d_std.ctl'   (then: d p0)"
+echo "To plot more, open a descriptor with GrADS in batch mode (no display needed), for example:"
+echo "  cd $run && grads -blc \"open bas2d_std.ctl\""
+echo "  then type: set t 3, d p0, printim p0.png white, quit (one command a line)"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, when any is missing.
+# Installs the Debian packages the project needs, when any is missing, with
+# their dependencies only: no recommended packages (CDO's would bring in a
+# Python stack the project never uses).
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libnetcdf-dev netcdf-bin libgtest-dev "$@")
 missing=()
@@ -10,5 +12,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a debug
 # build (bounds checks on) and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. A German locale (comma decimal point) is
+# generated when missing, so that the test that numbers do not follow the
+# locale runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh grads cdo
+bash scripts/install-deps.sh grads cdo locales
 bash scripts/check_layout.sh
 jobs=$(nproc)
+
+test_locale=de_DE.UTF-8
+if ! locale -a | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Generating the locale $test_locale"
+  if grep -q "^# *$test_locale UTF-8" /etc/locale.gen; then
+    sed -i "s/^# *\($test_locale UTF-8\)/\1/" /etc/locale.gen
+  elif ! grep -q "^$test_locale UTF-8" /etc/locale.gen; then
+    echo "$test_locale UTF-8" >> /etc/locale.gen
+  fi
+  locale-gen
+fi
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 cmake --build build/test -j "$jobs"

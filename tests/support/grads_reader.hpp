@@ -70,6 +70,35 @@ inline std::string find_program(const std::string& name) {
   return {};
 }
 
+// A program that reads products back, and the package that brings it.
+struct Reader {
+  const char* title;
+  const char* program;
+  const char* package;
+};
+inline constexpr Reader kGrads{"GrADS", "grads", "grads"};
+inline constexpr Reader kCdo{"CDO", "cdo", "cdo"};
+
+// What a test that needs `reader` reports when it is not on PATH.
+inline std::string missing_reader_message(const Reader& reader) {
+  return std::string(reader.title) + " (" + reader.program + ") is not installed: apt-get install " +
+         reader.package + ", or run bash scripts/test.sh";
+}
+
+// Runs `reader` found on PATH; when it is not there, a result that did not
+// start (kChildCannotStart) whose error stream says what to install.
+inline ChildResult run_reader(const Reader& reader, const std::vector<std::string>& arguments,
+                              const std::filesystem::path& dir) {
+  const std::string program = find_program(reader.program);
+  if (program.empty()) {
+    ChildResult missing;
+    missing.exit_status = kChildCannotStart;
+    missing.err = missing_reader_message(reader) + "\n";
+    return missing;
+  }
+  return run_program(program, arguments, dir);
+}
+
 // One value read by GrADS: variable at grid indices x, y, z, t (1-based),
 // or, when lev is given, at that level of the descriptor's z axis.
 struct GradsQuery {
@@ -115,7 +144,7 @@ inline std::vector<std::optional<double>> grads_values(const std::filesystem::pa
   }
   script << "'quit'\n";
   write_file(dir / "query.gs", script.str());
-  const auto result = run_program(find_program("grads"), {"-blc", "run query.gs"}, dir);
+  const auto result = run_reader(kGrads, {"-blc", "run query.gs"}, dir);
   if (log) *log = describe(result);
   std::vector<std::optional<double>> values(queries.size());
   std::istringstream lines(result.out);
@@ -134,8 +163,7 @@ inline std::vector<std::optional<double>> grads_values(const std::filesystem::pa
 // `netcdf_file`; the result of the run.
 inline ChildResult cdo_import(const std::filesystem::path& dir, const std::string& descriptor,
                               const std::string& netcdf_file) {
-  return run_program(find_program("cdo"), {"-s", "-f", "nc", "import_binary", descriptor, netcdf_file},
-                     dir);
+  return run_reader(kCdo, {"-s", "-f", "nc", "import_binary", descriptor, netcdf_file}, dir);
 }
 
 }  // namespace tevanor::test

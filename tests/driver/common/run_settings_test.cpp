@@ -185,7 +185,7 @@ TEST(RunSettings, DerivedSwitchesAndActiveHistoryFields) {
   };
   for (const auto& c : cases) {
     auto arguments = base_arguments();
-    for (int p : c.positions_on) arguments[p - 1] = "1";
+    for (int p : c.positions_on) arguments[p - 1] = std::string("1");
     SCOPED_TRACE(::testing::PrintToString(c.positions_on));
     const RunConfig config = parsed(arguments);
     EXPECT_EQ(config.switches.any_3d_product, c.any_3d);

@@ -6,30 +6,44 @@
 // reach column 80).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace tevanor::test {
 
 // One value's 15 columns; every height of the table has 8 characters.
-inline std::string level_piece(const std::string& digits) { return "   " + digits + "    "; }
+inline std::string level_piece(const std::string& digits) {
+  std::string piece(3, ' ');
+  piece += digits;
+  piece.append(4, ' ');
+  return piece;
+}
+
+// A record line: a blank before each value's columns, and one after the
+// last when the record goes on to another line.
+inline std::string level_line(std::initializer_list<const char*> values, bool continued) {
+  std::string line;
+  for (const char* value : values) {
+    line += ' ';
+    line += level_piece(value);
+  }
+  if (continued) line += ' ';
+  return line;
+}
 
 inline std::vector<std::string> height_level_list() {
-  auto full = [](const char* a, const char* b, const char* c, const char* d) {
-    return " " + level_piece(a) + " " + level_piece(b) + " " + level_piece(c) + " " +
-           level_piece(d) + " ";
-  };
   return {
-      full("35.00000", "100.0000", "200.0000", "400.0000"),
-      full("600.0000", "800.0000", "1000.000", "1200.000"),
-      full("1500.000", "1800.000", "2100.000", "2400.000"),
-      full("2700.000", "3000.000", "3400.000", "3800.000"),
-      full("4200.000", "4600.000", "5000.000", "5500.000"),
-      full("6000.000", "6500.000", "7000.000", "7500.000"),
-      full("8000.000", "8500.000", "9000.000", "9750.000"),
-      full("10500.00", "11250.00", "12000.00", "13000.00"),
-      full("14000.00", "15000.00", "16000.00", "17000.00"),
-      " " + level_piece("18000.00") + " " + level_piece("19000.00") + " " + level_piece("20000.00"),
+      level_line({"35.00000", "100.0000", "200.0000", "400.0000"}, true),
+      level_line({"600.0000", "800.0000", "1000.000", "1200.000"}, true),
+      level_line({"1500.000", "1800.000", "2100.000", "2400.000"}, true),
+      level_line({"2700.000", "3000.000", "3400.000", "3800.000"}, true),
+      level_line({"4200.000", "4600.000", "5000.000", "5500.000"}, true),
+      level_line({"6000.000", "6500.000", "7000.000", "7500.000"}, true),
+      level_line({"8000.000", "8500.000", "9000.000", "9750.000"}, true),
+      level_line({"10500.00", "11250.00", "12000.00", "13000.00"}, true),
+      level_line({"14000.00", "15000.00", "16000.00", "17000.00"}, true),
+      level_line({"18000.00", "19000.00", "20000.00"}, false),
   };
 }
 

@@ -208,41 +208,56 @@ TEST_F(RefusedRun, DataFileOfWholeFramesIsAccepted) {
 
 // ---- the history file ---------------------------------------------------------
 
-TEST_F(RefusedRun, HistoryFilesTheRunCannotUse) {
-  struct Case {
-    const char* what;
-    SpoiltHistory history;
-    const char* message;
-  } cases[] = {
-      {"rows", SpoiltHistory({.frames = 1}).attribute("SOUTH-NORTH_GRID_DIMENSION", "2000000000"),
-       "tevanor: the history file's attribute \"SOUTH-NORTH_GRID_DIMENSION\" (2000000000) "
-       "disagrees with its fields: \"U10\" is stored with 7 rows, which needs 8\n"},
-      {"columns", SpoiltHistory({.frames = 1}).attribute("WEST-EAST_GRID_DIMENSION", "2000000000"),
-       "tevanor: the history file's attribute \"WEST-EAST_GRID_DIMENSION\" (2000000000) "
-       "disagrees with its fields: \"U10\" is stored with 4 values per row, which needs 5\n"},
-      {"negative columns", SpoiltHistory({.frames = 1}).attribute("WEST-EAST_GRID_DIMENSION", "-7"),
-       "tevanor: the history file's grid dimensions do not describe an E-grid"},
-      {"levels", SpoiltHistory({.frames = 1}).attribute("BOTTOM-TOP_GRID_DIMENSION", "100000"),
-       "tevanor: the history file's attribute \"BOTTOM-TOP_GRID_DIMENSION\" (100000) disagrees "
-       "with its fields: \"U\" is stored with 2 levels, which needs 3\n"},
-      {"DX NaN", SpoiltHistory({.frames = 1}).attribute("DX", "NaNf"),
-       "tevanor: the history file's attribute \"DX\" is not a finite number\n"},
-      {"CEN_LAT NaN", SpoiltHistory({.frames = 1}).attribute("CEN_LAT", "NaNf"),
-       "tevanor: the history file's attribute \"CEN_LAT\" is not a finite number\n"},
-      {"DY 0", SpoiltHistory({.frames = 1}).attribute("DY", "0.f"),
-       "tevanor: the history file's attribute \"DY\" (0.00000) is not a positive spacing\n"},
-      {"two frames of one stamp",
-       SpoiltHistory({.frames = 3}).replace("\"2026-08-01_06:00:00\"", "\"2026-08-01_00:00:00\""),
-       "tevanor: the history file holds two frames with the time stamp \"2026-08-01_00:00:00\"\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    make(c.history);
-    sound_frame();
-    auto args = all_products();
-    expect_refused(args, kExitFailed, c.message);
-  }
+// A history file or frame the run cannot use, and the start of the
+// message that refuses it. Each case is a test of its own (named by
+// `name`), so that the cases, each a sound frame and a refused run, run
+// side by side.
+struct SpoiltCase {
+  const char* name;
+  SpoiltHistory history;
+  const char* message;
+};
+
+struct RefusedHistory : RefusedRun, ::testing::WithParamInterface<SpoiltCase> {};
+
+std::string case_name(const ::testing::TestParamInfo<SpoiltCase>& info) { return info.param.name; }
+
+// What ctest lists beside each case's name.
+void PrintTo(const SpoiltCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<SpoiltCase> kHistoryFilesTheRunCannotUse = {
+    {"Rows", SpoiltHistory({.frames = 1}).attribute("SOUTH-NORTH_GRID_DIMENSION", "2000000000"),
+     "tevanor: the history file's attribute \"SOUTH-NORTH_GRID_DIMENSION\" (2000000000) "
+     "disagrees with its fields: \"U10\" is stored with 7 rows, which needs 8\n"},
+    {"Columns", SpoiltHistory({.frames = 1}).attribute("WEST-EAST_GRID_DIMENSION", "2000000000"),
+     "tevanor: the history file's attribute \"WEST-EAST_GRID_DIMENSION\" (2000000000) "
+     "disagrees with its fields: \"U10\" is stored with 4 values per row, which needs 5\n"},
+    {"NegativeColumns", SpoiltHistory({.frames = 1}).attribute("WEST-EAST_GRID_DIMENSION", "-7"),
+     "tevanor: the history file's grid dimensions do not describe an E-grid"},
+    {"Levels", SpoiltHistory({.frames = 1}).attribute("BOTTOM-TOP_GRID_DIMENSION", "100000"),
+     "tevanor: the history file's attribute \"BOTTOM-TOP_GRID_DIMENSION\" (100000) disagrees "
+     "with its fields: \"U\" is stored with 2 levels, which needs 3\n"},
+    {"DxNaN", SpoiltHistory({.frames = 1}).attribute("DX", "NaNf"),
+     "tevanor: the history file's attribute \"DX\" is not a finite number\n"},
+    {"CenLatNaN", SpoiltHistory({.frames = 1}).attribute("CEN_LAT", "NaNf"),
+     "tevanor: the history file's attribute \"CEN_LAT\" is not a finite number\n"},
+    {"DyZero", SpoiltHistory({.frames = 1}).attribute("DY", "0.f"),
+     "tevanor: the history file's attribute \"DY\" (0.00000) is not a positive spacing\n"},
+    {"TwoFramesOfOneStamp",
+     SpoiltHistory({.frames = 3}).replace("\"2026-08-01_06:00:00\"", "\"2026-08-01_00:00:00\""),
+     "tevanor: the history file holds two frames with the time stamp \"2026-08-01_00:00:00\"\n"},
+};
+
+using HistoryFilesTheRunCannotUse = RefusedHistory;
+
+TEST_P(HistoryFilesTheRunCannotUse, AreRefused) {
+  make(GetParam().history);
+  sound_frame();
+  expect_refused(all_products(), kExitFailed, GetParam().message);
 }
+
+INSTANTIATE_TEST_SUITE_P(RefusedRun, HistoryFilesTheRunCannotUse,
+                         ::testing::ValuesIn(kHistoryFilesTheRunCannotUse), case_name);
 
 TEST_F(RefusedRun, ClassicFileCutShortAfterItsHeaderIsRefused) {
   make(SpoiltHistory({.frames = 2}));
@@ -268,38 +283,37 @@ TEST_F(RefusedRun, HistoryPathThatIsNotARegularFileIsRefused) {
 
 // ---- frames -----------------------------------------------------------------------
 
-TEST_F(RefusedRun, FrameThatCannotBeUsedStopsBeforeItWrites) {
-  struct Case {
-    const char* what;
-    SpoiltHistory history;
-    const char* message;
-  } cases[] = {
-      {"sea-level pressure NaN", SpoiltHistory({.frames = 1}).values("MSLP", "NaNf"),
-       "tevanor: the storm fix's minimum pressure is not a finite number: the frame is not "
-       "written and \"storm_center\" keeps the last good fix\n"},
-      {"XTIME NaN", SpoiltHistory({.frames = 1}).values("XTIME", "NaNf"),
-       "tevanor: history field \"XTIME\" holds a value that is not a finite number\n"},
-      {"HLON infinite", SpoiltHistory({.frames = 1}).values("HLON", "Infinityf"),
-       "tevanor: history field \"HLON\" holds a value that is not a finite number\n"},
-      {"MSLP missing", SpoiltHistory({.frames = 1}).without("MSLP"),
-       "tevanor: history field \"MSLP\" is needed by this run, and no frame has supplied it\n"},
-      {"CWM missing", SpoiltHistory({.frames = 1}).without("CWM"),
-       "tevanor: history field \"CWM\" is needed by this run, and no frame has supplied it\n"},
-      {"NPREC a real NaN",
-       SpoiltHistory({.frames = 1})
-           .replace("int NPREC(Time) ;\n    NPREC:FieldType = 106", "float NPREC(Time) ;\n    NPREC:FieldType = 104")
-           .values("NPREC", "NaNf"),
-       "tevanor: history field \"NPREC\" (nan) is not a number of time steps\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    make(c.history);
-    sound_frame();
-    auto args = all_products();
-    set_argument(args, kAccumulate, "0");  // a precipitation rate, which needs the bucket
-    expect_refused(args, kExitFailed, c.message);
-  }
+const std::vector<SpoiltCase> kFramesThatCannotBeUsed = {
+    {"SeaLevelPressureNaN", SpoiltHistory({.frames = 1}).values("MSLP", "NaNf"),
+     "tevanor: the storm fix's minimum pressure is not a finite number: the frame is not "
+     "written and \"storm_center\" keeps the last good fix\n"},
+    {"XtimeNaN", SpoiltHistory({.frames = 1}).values("XTIME", "NaNf"),
+     "tevanor: history field \"XTIME\" holds a value that is not a finite number\n"},
+    {"HlonInfinite", SpoiltHistory({.frames = 1}).values("HLON", "Infinityf"),
+     "tevanor: history field \"HLON\" holds a value that is not a finite number\n"},
+    {"MslpMissing", SpoiltHistory({.frames = 1}).without("MSLP"),
+     "tevanor: history field \"MSLP\" is needed by this run, and no frame has supplied it\n"},
+    {"CwmMissing", SpoiltHistory({.frames = 1}).without("CWM"),
+     "tevanor: history field \"CWM\" is needed by this run, and no frame has supplied it\n"},
+    {"NprecARealNaN",
+     SpoiltHistory({.frames = 1})
+         .replace("int NPREC(Time) ;\n    NPREC:FieldType = 106", "float NPREC(Time) ;\n    NPREC:FieldType = 104")
+         .values("NPREC", "NaNf"),
+     "tevanor: history field \"NPREC\" (nan) is not a number of time steps\n"},
+};
+
+using FrameThatCannotBeUsed = RefusedHistory;
+
+TEST_P(FrameThatCannotBeUsed, StopsBeforeItWrites) {
+  make(GetParam().history);
+  sound_frame();
+  auto args = all_products();
+  set_argument(args, kAccumulate, "0");  // a precipitation rate, which needs the bucket
+  expect_refused(args, kExitFailed, GetParam().message);
 }
+
+INSTANTIATE_TEST_SUITE_P(RefusedRun, FrameThatCannotBeUsed, ::testing::ValuesIn(kFramesThatCannotBeUsed),
+                         case_name);
 
 TEST_F(RefusedRun, FieldSkippedForItsTypeIsNamed) {
   // U10's FieldType says double while it is stored as float: the access
