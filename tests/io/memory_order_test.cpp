@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ext_ncd_support_routines.hpp"
@@ -13,6 +14,13 @@
 using namespace tevanor;
 
 namespace {
+
+// A name blank-padded to the width of a metadata name.
+std::string blank_padded(std::string_view name, std::size_t width) {
+  std::string padded(name);
+  padded.append(width - name.size(), ' ');
+  return padded;
+}
 
 const char* const kAllOrders[] = {"xyz", "xzy", "yxz", "yzx", "zxy", "zyx", "xsz",
                                   "xez", "ysz", "yez", "xy",  "yx",  "xs",  "xe",
@@ -66,8 +74,8 @@ TEST(MemoryOrder, VectorsIntoFileOrder) {
   const std::string names[3] = {"bottom_top", "south_north", "west_east"};
   std::array<std::string, 3> result;
   extorderstr("zyx", names, result, status);
-  EXPECT_EQ(result[0], "west_east" + std::string(71, ' '));
-  EXPECT_EQ(result[2], "bottom_top" + std::string(70, ' '));
+  EXPECT_EQ(result[0], blank_padded("west_east", 80));
+  EXPECT_EQ(result[2], blank_padded("bottom_top", 80));
 }
 
 TEST(MemoryOrder, FileOrderLetters) {

@@ -58,7 +58,9 @@ TEST(ReadUtilModule, FileNameIsCutToItsWidthAnd120Characters) {
 
   std::string wide(125, 'x');
   arguments({"scan", long_name}, wide, verbose);
-  EXPECT_EQ(wide, std::string(120, 'n') + "     ");
+  std::string expected(120, 'n');
+  expected.append(5, ' ');
+  EXPECT_EQ(wide, expected);
 }
 
 TEST(ReadUtilModule, HelpPrintsTheUsageAndStopsWithoutFailure) {
