@@ -49,7 +49,10 @@ bool names_locked_file(int fd, int& err) {
 // Opens and locks the lock file once: its descriptor, or -1 with `err`
 // set when the file was removed or replaced after it was opened.
 int try_lock(int& err) {
-  const int fd = ::open(lock_path().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kCreatedFileMode);
+  // Opened for writing: where flock is emulated with byte-range locks (a
+  // network file system), an exclusive lock needs a descriptor open for
+  // writing.
+  const int fd = ::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kCreatedFileMode);
   if (fd < 0) fail_lock(errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int lock_err = errno;
