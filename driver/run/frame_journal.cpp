@@ -304,17 +304,23 @@ int sync_file_data(const std::string& name) {
 // the journal is removed only when the frame cannot be lost. A failure ends
 // the run (exit status 127) with the frame unfinished: its files are
 // restored.
+// The most files a frame syncs one after another on its own thread (the
+// records of a frame without products and "storm_center").
+constexpr std::ptrdiff_t kFilesSyncedInTurn = 8;
+
 void sync_frame_files(const FrameRecord& record) {
   std::string working;
   int err = resolved_path(".", working);
   if (err != 0) fail_run("tevanor: cannot sync the working directory: " + system_reason(err));
   // The files are synced side by side: the file system then commits them to
   // the disk together instead of once for each file. The first failure in
-  // the files' order is the one named.
+  // the files' order is the one named. The few files of a frame without
+  // products are synced in turn: waking the idle threads would cost more
+  // than it saves.
   const std::vector<RecordedFile>& files = record.files;
   std::vector<int> errors(files.size(), 0);
   const auto count = static_cast<std::ptrdiff_t>(files.size());
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) if (count > kFilesSyncedInTurn)
   for (std::ptrdiff_t n = 0; n < count; ++n) {
     const auto at = static_cast<std::size_t>(n);
     errors[at] = sync_file_data(files[at].name);
