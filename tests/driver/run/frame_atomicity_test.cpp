@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "directory_snapshot.hpp"
 #include "fault_injection.hpp"
 #include "run_program.hpp"
 #include "tevanor_args.hpp"
@@ -20,34 +21,6 @@ namespace {
 
 constexpr int kFrames = 3;
 const std::string kFrame2 = "2024-09-10_03:00:00";
-
-// The name and content of every file of a directory.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot snapshot(const std::filesystem::path& dir) {
-  Snapshot files;
-  for (const std::string& name : directory_entries(dir)) files[name] = read_file(dir / name);
-  return files;
-}
-
-void write_snapshot(const Snapshot& files, const std::filesystem::path& dir) {
-  for (const auto& [name, content] : files) write_file(dir / name, content);
-}
-
-// The names of the files that differ, are missing or are extra in `found`.
-std::vector<std::string> differences(const Snapshot& found, const Snapshot& expected) {
-  std::vector<std::string> names;
-  for (const auto& [name, content] : expected) {
-    const auto it = found.find(name);
-    if (it == found.end())
-      names.push_back("missing " + name);
-    else if (it->second != content)
-      names.push_back("differs " + name);
-  }
-  for (const auto& [name, content] : found)
-    if (!expected.count(name)) names.push_back("extra " + name);
-  return names;
-}
 
 // Every product on with the surface layer, a small standard grid.
 std::vector<std::string> frame_arguments(int frame) {

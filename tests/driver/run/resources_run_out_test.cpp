@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "directory_snapshot.hpp"
 #include "fault_injection.hpp"
 #include "run_program.hpp"
 #include "tevanor_args.hpp"
@@ -28,34 +29,10 @@ const std::string kRestored =
     "tevanor: the frame " + kFrame2 +
     " did not finish; its output files are restored to their state before it\n";
 
-// The name and content of every file of a directory but the run lock,
-// which a run that ends leaves or removes as its own rules say.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot snapshot(const std::filesystem::path& dir) {
-  Snapshot files;
-  for (const std::string& name : directory_entries(dir))
-    if (name != "tevanor.lock") files[name] = read_file(dir / name);
-  return files;
-}
-
-void write_snapshot(const Snapshot& files, const std::filesystem::path& dir) {
-  for (const auto& [name, content] : files) write_file(dir / name, content);
-}
-
-// The names of the files that differ, are missing or are extra in `found`.
-std::vector<std::string> differences(const Snapshot& found, const Snapshot& expected) {
-  std::vector<std::string> names;
-  for (const auto& [name, content] : expected) {
-    const auto it = found.find(name);
-    if (it == found.end())
-      names.push_back("missing " + name);
-    else if (it->second != content)
-      names.push_back("differs " + name);
-  }
-  for (const auto& [name, content] : found)
-    if (!expected.count(name)) names.push_back("extra " + name);
-  return names;
+// Every file of a directory but the run lock, which a run that ends
+// leaves or removes as its own rules say.
+Snapshot snapshot_but_lock(const std::filesystem::path& dir) {
+  return snapshot(dir, {"tevanor.lock"});
 }
 
 // Every product on with the surface layer.
@@ -78,7 +55,7 @@ const Snapshot& after_frame_1() {
     EXPECT_EQ(sample.exit_status, 0) << describe(sample);
     const auto run = run_program(environment("TEVANOR_BIN"), frame_arguments(1), dir.path());
     EXPECT_EQ(run.exit_status, 0) << describe(run);
-    return snapshot(dir.path());
+    return snapshot_but_lock(dir.path());
   }();
   return files;
 }
@@ -105,7 +82,7 @@ void expect_frame_2_fails_and_changes_nothing(const Case& c) {
     EXPECT_EQ(failed.err, c.err + kRestored);
   else
     EXPECT_EQ(failed.err, c.err);
-  EXPECT_EQ(differences(snapshot(dir.path()), after_frame_1()), std::vector<std::string>{});
+  EXPECT_EQ(differences(snapshot_but_lock(dir.path()), after_frame_1()), std::vector<std::string>{});
 }
 
 TEST(ResourcesRunOut, ArraysThatCannotBeMappedEndTheFrameWithItsFilesRestored) {

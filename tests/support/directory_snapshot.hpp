@@ -1,0 +1,47 @@
+// The files of a run directory as a value: taken after a run, written into
+// a fresh directory to start a run from that state, and compared file by
+// file.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_program.hpp"
+
+namespace tevanor::test {
+
+// The name and content of every file of a directory.
+using Snapshot = std::map<std::string, std::string>;
+
+// Every file of `dir` but those named in `left_out`.
+inline Snapshot snapshot(const std::filesystem::path& dir,
+                         const std::set<std::string>& left_out = {}) {
+  Snapshot files;
+  for (const std::string& name : directory_entries(dir))
+    if (!left_out.count(name)) files[name] = read_file(dir / name);
+  return files;
+}
+
+inline void write_snapshot(const Snapshot& files, const std::filesystem::path& dir) {
+  for (const auto& [name, content] : files) write_file(dir / name, content);
+}
+
+// The names of the files that differ, are missing or are extra in `found`.
+inline std::vector<std::string> differences(const Snapshot& found, const Snapshot& expected) {
+  std::vector<std::string> names;
+  for (const auto& [name, content] : expected) {
+    const auto it = found.find(name);
+    if (it == found.end())
+      names.push_back("missing " + name);
+    else if (it->second != content)
+      names.push_back("differs " + name);
+  }
+  for (const auto& [name, content] : found)
+    if (!expected.count(name)) names.push_back("extra " + name);
+  return names;
+}
+
+}  // namespace tevanor::test
