@@ -1,10 +1,11 @@
 // driver/run/ holds the run itself, the top of the driver: main, start-up
 // (the command line read into common/'s run settings, and the option
 // scanner of read_util_module), the settings checks and the data file
-// checks made before anything is written, the frame journal that makes a
-// frame all or nothing, the CPU timer and floating-point mode, and this
-// frame loop, the one place that calls the steps of products/, storm/ and
-// fields/ in frame order.
+// checks made before anything is written, the lock that keeps one run at
+// a time in a working directory, the frame journal that makes a frame all
+// or nothing and puts a finished frame on the disk before it goes, the CPU
+// timer and floating-point mode, and this frame loop, the one place that
+// calls the steps of products/, storm/ and fields/ in frame order.
 //
 // The spine of the program: after start-up, the history file, the domain
 // attributes, the frame loop and the end of the run.
