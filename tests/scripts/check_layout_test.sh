@@ -37,8 +37,14 @@ check() {
   fi
 }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d) || { echo "check_layout_test: cannot make a temporary directory" >&2; exit 1; }
+# An end before the summary line (a failed command of bash itself, a
+# signal) still says where it came from.
+summary=
+trap 'status=$?; rm -rf "$work"
+if [ "$status" -ne 0 ] && [ -z "$summary" ]; then
+  echo "check_layout_test: ended at line $LINENO with status $status before its summary" >&2
+fi' EXIT
 order='(run -> products -> storm -> fields -> kernels -> common)'
 
 tree=$work/clean
@@ -89,7 +95,9 @@ check_layout: driver/kernels/a.cpp:2: #include \"frame_loop.hpp\": the header is
 check_layout: 2 include(s) break the layering"
 
 if [ "$failures" -gt 0 ]; then
-  echo "$failures case(s) failed"
+  summary="$failures case(s) failed"
+  echo "$summary"
   exit 1
 fi
-echo "every case passed"
+summary="every case passed"
+echo "$summary"
