@@ -48,10 +48,14 @@ int rewrite_target(const std::string& name, std::string& target) {
   struct stat status {};
   if (::lstat(name.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
   if (!S_ISLNK(status.st_mode)) return 0;
-  char* resolved = ::realpath(name.c_str(), nullptr);
-  if (resolved == nullptr) return errno;
-  target = resolved;
-  std::free(resolved);
+  return resolved_path(name, target);
+}
+
+int resolved_path(const std::string& path, std::string& resolved) {
+  char* absolute = ::realpath(path.c_str(), nullptr);
+  if (absolute == nullptr) return errno;
+  resolved = absolute;
+  std::free(absolute);
   return 0;
 }
 

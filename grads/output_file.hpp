@@ -48,6 +48,10 @@ std::string replacement_name(std::string_view name);
 // beside the target, in its directory). 0, or the errno of the failure.
 int rewrite_target(const std::string& name, std::string& target);
 
+// The absolute path of `path`, every link resolved. 0, or the errno of the
+// failure.
+int resolved_path(const std::string& path, std::string& resolved);
+
 // Reads the whole file `path` into `content`. `error` is 0, or the errno of
 // the failure, which `at_open` tells happened when the file was opened.
 struct FileRead {

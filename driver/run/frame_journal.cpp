@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -268,14 +267,6 @@ std::string remove_journal() {
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-// The absolute path, links resolved; 0 or the errno of the failure.
-int resolved_path(const std::string& path, std::string& resolved) {
-  char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) == nullptr) return errno;
-  resolved = buffer;
-  return 0;
 }
 
 // Opens a file to sync it: for reading, or for writing when it may not be
