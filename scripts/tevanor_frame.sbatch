@@ -40,7 +40,7 @@ if [ "${1-}" = --tasks ]; then
   task=${SLURM_ARRAY_TASK_ID-}
   [[ $task =~ ^[1-9][0-9]*$ ]] ||
     refuse "--tasks needs a job array with task indexes from 1 (this job's index: \"$task\")"
-  mapfile -t lines < "$2" || refuse "cannot read the task file \"$2\""
+  mapfile -t lines 2> /dev/null < "$2" || refuse "cannot read the task file \"$2\""
   [ "$task" -le "${#lines[@]}" ] || refuse "the task file \"$2\" has no line $task"
   read -ra words <<< "${lines[task - 1]}"
   set -- "${words[@]}"
@@ -60,8 +60,8 @@ busy_wait=${TEVANOR_BUSY_WAIT:-30}
 [[ $busy_tries =~ ^[1-9][0-9]*$ && $busy_wait =~ ^[0-9]+$ ]] ||
   refuse "TEVANOR_BUSY_TRIES must be a whole number from 1 and TEVANOR_BUSY_WAIT one from 0"
 tevanor_path=$(command -v -- "$tevanor") || refuse "no program \"$tevanor\" (set TEVANOR to tevanor's path)"
-cd -- "$run_dir" || refuse "cannot enter the run directory \"$run_dir\""
-exec 3>> "$name.log" 4>> "$name.err" || refuse "cannot append to \"$name.log\" and \"$name.err\" in $PWD"
+cd -- "$run_dir" 2> /dev/null || refuse "cannot enter the run directory \"$run_dir\""
+{ exec 3>> "$name.log" 4>> "$name.err"; } 2> /dev/null || refuse "cannot append to \"$name.log\" and \"$name.err\" in $PWD"
 
 # The threads follow the CPUs Slurm gave the task, not the node's cores.
 export OMP_NUM_THREADS=${SLURM_CPUS_PER_TASK:-1}

@@ -5,10 +5,12 @@
 # storms of three frames run as per-frame job arrays over the storms,
 # chained with aftercorr, and meanwhile
 #   - storm b's frame 2 is requeued while tevanor is held in the middle of it,
+#     after a job of the same frame has found the directory busy,
 #   - storm a's frame 2 is submitted a second time (a plain job, afterok on
 #     storm a's frame 1),
 #   - storm a's frame 3 is requeued after it has finished.
-# Then every job must have ended with status 0, and each storm's directory
+# Then every job of the forecast must have ended with status 0 (the job
+# script's own refusals are checked first), and each storm's directory
 # must hold byte for byte what the README's plain loop makes in another
 # directory (the runs' .log and .err files aside).
 #
@@ -49,6 +51,7 @@ mkdir -p "$work"/{munge,socket,state,spool,log,hist/a,hist/b,loop,jobs}
 chmod 700 "$work/munge"
 chmod 755 "$work/socket"
 daemons=()  # "NAME PID" of each daemon started
+node=tevanortest
 held_pid=
 
 # The daemons' logs and the jobs' outputs, for a failure's diagnosis.
@@ -66,6 +69,20 @@ show_logs() {
 
 daemon_alive() { kill -0 "$1" 2>/dev/null; }
 
+# The pids of the processes working in the test's directory or a storm's:
+# the jobs' (each job's slurmstepd too), not the daemons', which work in /.
+job_processes() {
+  local p d
+  for p in /proc/[0-9]*; do
+    for d in "$work" "$work"/jobs/*/; do
+      if [ "$p/cwd" -ef "$d" ]; then
+        echo "${p#/proc/}"
+        break
+      fi
+    done
+  done
+}
+
 # Cancels what is left of the jobs, then stops the daemons, each by its pid
 # and in the reverse order of their start, at every end of the test.
 stop_all() {
@@ -80,6 +97,17 @@ stop_all() {
   fi
   # A run still held in the middle of its frame (the test failed before
   # its requeue) is ended with its job: if it is not, end it here.
+  # A job's processes (its slurmstepd too) work in the test's directory,
+  # and may outlast the job's end by a moment.
+  cd / || exit 1
+  for ((i = 0; i < 150; i++)); do
+    [ -z "$(job_processes)" ] && break
+    sleep 0.2
+  done
+  if [ -n "$(job_processes)" ]; then
+    echo "$me: FAILED: processes of the jobs left running: $(job_processes | tr '\n' ' ')" >&2
+    status=1
+  fi
   if [ -n "$held_pid" ] && [ "$(readlink "/proc/$held_pid/exe" 2>/dev/null)" = "$tevanor" ]; then
     kill -KILL "$held_pid" 2>/dev/null
   fi
@@ -119,7 +147,7 @@ wait_for() {
 start() {
   local name=$1
   shift
-  "$@" > "$work/log/$name.out" 2>&1 &
+  (cd / && exec "$@") > "$work/log/$name.out" 2>&1 &
   daemons+=("$name $!")
 }
 
@@ -145,7 +173,6 @@ wait_for "munged" 30 eval 'munge --socket="$socket" --no-input > /dev/null 2>&1'
 host=$(hostname -s)
 ctld_port=$(free_port)
 slurmd_port=$(free_port "$ctld_port")
-node=tevanortest
 cat > slurm.conf <<EOF
 ClusterName=tevanortest
 SlurmctldHost=$host(127.0.0.1)
@@ -233,6 +260,22 @@ for frame in 1 2 3; do
   done > "frame_$frame.tasks"
 done
 export TEVANOR=$tevanor TEVANOR_BUSY_WAIT=1 TEVANOR_BUSY_TRIES=300
+
+# The job script's own refusals, run as Slurm runs it: 127 and the reason.
+refusals=(
+  "TEVANOR=$work/none|jobs/a hist/a/history.nc_001 1|no program \"$work/none\" (set TEVANOR to tevanor's path)"
+  "SLURM_ARRAY_TASK_ID=3|--tasks frame_1.tasks|the task file \"frame_1.tasks\" has no line 3"
+  "SLURM_ARRAY_TASK_ID=|--tasks frame_1.tasks|--tasks needs a job array with task indexes from 1 (this job's index: \"\")"
+  "TEVANOR=$tevanor|jobs/none hist/a/history.nc_001 1|cannot enter the run directory \"jobs/none\""
+)
+for refusal in "${refusals[@]}"; do
+  IFS='|' read -r setting words want <<< "$refusal"
+  read -ra words <<< "$words"
+  said=$(env "$setting" bash "$job_script" "${words[@]}" 2>&1 > /dev/null)
+  status=$?
+  [ "$status" = 127 ] && [ "$said" = "tevanor_frame: $want" ] ||
+    fail "the job script with $setting and ${words[*]}: status $status, said \"$said\"; wanted 127, \"tevanor_frame: $want\""
+done
 f1=$(sbatch --parsable --array=1-2 "$job_script" --tasks frame_1.tasks) || fail "sbatch frame 1"
 f2=$(TEVANOR=$work/hold_b2 sbatch --parsable --array=1-2 --dependency=aftercorr:"$f1" \
   "$job_script" --tasks frame_2.tasks) || fail "sbatch frame 2"
@@ -248,6 +291,16 @@ held() {
 }
 wait_for "held run of storm b's frame 2" 120 held
 [ -e jobs/b/tevanor.journal ] || fail "storm b's frame 2 is held, but it has no journal"
+# While it is held, a job of the same frame finds the directory busy (75),
+# tries once more and ends with 75, Slurm's exit code of the job.
+read -ra args <<< "${arguments[b]}"
+busy=$(TEVANOR_BUSY_TRIES=2 TEVANOR_BUSY_WAIT=0 sbatch --parsable --wait "$job_script" jobs/b \
+  hist/b/history.nc_002 "${args[@]}")
+status=$?
+[ "$status" = 75 ] || fail "a job of a frame another run is working on ended with $status, not 75"
+scontrol show job -o "$busy" | grep -q ' ExitCode=75:0 ' || fail "Slurm's exit code of job $busy is not 75"
+grep -qxF "tevanor_frame: exit status 75: another run is working in $work/jobs/b; try 2 of 2 in 0 s" \
+  "slurm-$busy.out" || fail "slurm-$busy.out does not say that the job tries again"
 scontrol requeue "${f2}_2" || fail "scontrol requeue ${f2}_2 (a running frame)"
 
 # No job left; a job held by a failed frame's dependency fails the test.
