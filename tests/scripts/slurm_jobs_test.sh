@@ -86,7 +86,7 @@ job_processes() {
 # Cancels what is left of the jobs, then stops the daemons, each by its pid
 # and in the reverse order of their start, at every end of the test.
 stop_all() {
-  local status=$? i name pid
+  local status=$? i pid
   trap - EXIT
   if [ ${#daemons[@]} -ge 2 ] && daemon_alive "${daemons[1]#* }"; then
     scancel --quiet --user=root 2>/dev/null
@@ -96,7 +96,10 @@ stop_all() {
     done
   fi
   # A run still held in the middle of its frame (the test failed before
-  # its requeue) is ended with its job: if it is not, end it here.
+  # its requeue) ends with its job; if it has not, it is ended here.
+  if [ -n "$held_pid" ] && [ "$(readlink "/proc/$held_pid/exe" 2>/dev/null)" = "$tevanor" ]; then
+    kill -KILL "$held_pid" 2>/dev/null
+  fi
   # A job's processes (its slurmstepd too) work in the test's directory,
   # and may outlast the job's end by a moment.
   cd / || exit 1
@@ -108,11 +111,7 @@ stop_all() {
     echo "$me: FAILED: processes of the jobs left running: $(job_processes | tr '\n' ' ')" >&2
     status=1
   fi
-  if [ -n "$held_pid" ] && [ "$(readlink "/proc/$held_pid/exe" 2>/dev/null)" = "$tevanor" ]; then
-    kill -KILL "$held_pid" 2>/dev/null
-  fi
   for ((i = ${#daemons[@]} - 1; i >= 0; i--)); do
-    name=${daemons[i]% *}
     pid=${daemons[i]#* }
     kill -TERM "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
