@@ -8,7 +8,8 @@
 #     after a job of the same frame has found the directory busy,
 #   - storm a's frame 2 is submitted a second time (a plain job, afterok on
 #     storm a's frame 1),
-#   - storm a's frame 3 is requeued after it has finished.
+#   - storm a's frame 3 is requeued after it has finished (its rerun says so
+#     in one line).
 # Then every job of the forecast must have ended with status 0 (the job
 # script's own refusals are checked first), and each storm's directory
 # must hold byte for byte what the README's plain loop makes in another
@@ -338,6 +339,10 @@ grep -q ', 2 threads$' "slurm-${f1}_1.out" || fail "the job's threads do not fol
 restored='tevanor: the frame 2024-09-10_03:00:00 of an earlier run did not finish; its output files are restored from "tevanor.journal" to their state before it'
 grep -qxF "$restored" jobs/b/history.nc_002.err ||
   fail "the rerun of storm b's frame 2 did not restore the held run's files"
+
+# The rerun of the finished frame said in one line that the frame is there.
+said=$(grep -c '^tevanor: .*2024-09-10_06:00:00' jobs/a/history.nc_003.err)
+[ "$said" = 1 ] || fail "the requeued finished frame said $said lines with its stamp, not 1"
 
 # Each storm's directory as the plain loop's, byte for byte.
 for storm in a b; do
