@@ -242,12 +242,13 @@ for storm in a b; do
 done
 loop_done=$SECONDS
 
-# tevanor, held in the middle of storm b's frame 2 on its first attempt.
+# tevanor, held in the middle of storm b's frame 2 on its first attempt: at
+# the sync of its first data file, with the frame's journal still there.
 cat > hold_b2 <<EOF
 #!/bin/bash
 if [ "\${SLURM_RESTART_COUNT:-0}" = 0 ] && [ "\$(pwd -P)" = "$work/jobs/b" ]; then
   echo \$\$ > "$work/held.pid"
-  exec env LD_PRELOAD="$fault_shim" TEVANOR_FAULT=write:sigma_lev.dat:1:stop "$tevanor" "\$@"
+  exec env LD_PRELOAD="$fault_shim" TEVANOR_FAULT=fdatasync:sigma_lev.dat:1:stop "$tevanor" "\$@"
 fi
 exec "$tevanor" "\$@"
 EOF

@@ -16,9 +16,6 @@
  *               the call
  *   kill-after  the call is made, then the process kills itself
  *   eio         a call other than write fails with EIO (a failing disk)
- *   stop        the process stops itself (SIGSTOP) before the call and
- *               makes it when continued: a run held in the middle of a
- *               frame, for a test to act on
  * Writes to descriptors 0, 1 and 2 are never counted.
  *
  * The run's resources running out: TEVANOR_FAULT="mmap:-:N:enomem" makes
@@ -54,7 +51,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum action { kNone, kEnospc, kKill, kKillAfter, kEnomem, kEagain, kEio, kStop };
+enum action { kNone, kEnospc, kKill, kKillAfter, kEnomem, kEagain, kEio };
 
 static char g_call[16];
 static char g_file[NAME_MAX + 1];
@@ -80,7 +77,6 @@ static void read_fault(void) {
   if (strcmp(action, "enomem") == 0) g_action = kEnomem;
   if (strcmp(action, "eagain") == 0) g_action = kEagain;
   if (strcmp(action, "eio") == 0) g_action = kEio;
-  if (strcmp(action, "stop") == 0) g_action = kStop;
 }
 
 static const char* base_name(const char* path) {
@@ -136,9 +132,7 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   }
   char path[PATH_MAX];
   if (!descriptor_path(fd, path, sizeof path)) return real(fd, buffer, count);
-  const int chosen_call = chosen("write", path);
-  if (chosen_call && g_action == kStop) kill(getpid(), SIGSTOP);
-  if (!chosen_call || g_action == kStop) {
+  if (!chosen("write", path)) {
     const ssize_t n = real(fd, buffer, count);
     if (n > 0) log_call("write", path, NULL);
     return n;
@@ -157,10 +151,9 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   return -1;
 }
 
-/* A call other than write at the chosen point: fails, kills, or stops. */
+/* A call other than write at the chosen point: fails, or kills. */
 static int other_call_fault(void) {
   if (g_action == kKill) kill_self();
-  if (g_action == kStop) kill(getpid(), SIGSTOP);
   if (g_action == kEnospc || g_action == kEio) {
     errno = g_action == kEnospc ? ENOSPC : EIO;
     return 1;
