@@ -43,6 +43,8 @@ if [ "${1-}" = --tasks ]; then
   mapfile -t lines 2> /dev/null < "$2" || refuse "cannot read the task file \"$2\""
   [ "$task" -le "${#lines[@]}" ] || refuse "the task file \"$2\" has no line $task"
   read -ra words <<< "${lines[task - 1]}"
+  [ ${#words[@]} -ge 2 ] ||
+    refuse "line $task of the task file \"$2\" does not hold RUN_DIR HISTORY_FILE ARGUMENT..."
   set -- "${words[@]}"
 fi
 [ $# -ge 2 ] || refuse "usage: tevanor_frame.sbatch RUN_DIR HISTORY_FILE ARGUMENT..."
@@ -59,7 +61,11 @@ busy_tries=${TEVANOR_BUSY_TRIES:-20}
 busy_wait=${TEVANOR_BUSY_WAIT:-30}
 [[ $busy_tries =~ ^[1-9][0-9]*$ && $busy_wait =~ ^[0-9]+$ ]] ||
   refuse "TEVANOR_BUSY_TRIES must be a whole number from 1 and TEVANOR_BUSY_WAIT one from 0"
-tevanor_path=$(command -v -- "$tevanor") || refuse "no program \"$tevanor\" (set TEVANOR to tevanor's path)"
+tevanor_path=$(type -P -- "$tevanor") || refuse "no program \"$tevanor\" (set TEVANOR to tevanor's path)"
+case $tevanor_path in
+  /*) ;;
+  *) tevanor_path=$PWD/$tevanor_path ;;
+esac
 cd -- "$run_dir" 2> /dev/null || refuse "cannot enter the run directory \"$run_dir\""
 { exec 3>> "$name.log" 4>> "$name.err"; } 2> /dev/null || refuse "cannot append to \"$name.log\" and \"$name.err\" in $PWD"
 

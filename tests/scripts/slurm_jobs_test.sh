@@ -263,9 +263,11 @@ done
 export TEVANOR=$tevanor TEVANOR_BUSY_WAIT=1 TEVANOR_BUSY_TRIES=300
 
 # The job script's own refusals, run as Slurm runs it: 127 and the reason.
+echo jobs/a > short.tasks
 refusals=(
   "TEVANOR=$work/none|jobs/a hist/a/history.nc_001 1|no program \"$work/none\" (set TEVANOR to tevanor's path)"
   "SLURM_ARRAY_TASK_ID=3|--tasks frame_1.tasks|the task file \"frame_1.tasks\" has no line 3"
+  "SLURM_ARRAY_TASK_ID=1|--tasks short.tasks|line 1 of the task file \"short.tasks\" does not hold RUN_DIR HISTORY_FILE ARGUMENT..."
   "SLURM_ARRAY_TASK_ID=|--tasks frame_1.tasks|--tasks needs a job array with task indexes from 1 (this job's index: \"\")"
   "TEVANOR=$tevanor|jobs/none hist/a/history.nc_001 1|cannot enter the run directory \"jobs/none\""
 )
