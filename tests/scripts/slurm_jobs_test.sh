@@ -304,6 +304,10 @@ status=$?
 scontrol show job -o "$busy" | grep -q ' ExitCode=75:0 ' || fail "Slurm's exit code of job $busy is not 75"
 grep -qxF "tevanor_frame: exit status 75: another run is working in $work/jobs/b; try 2 of 2 in 0 s" \
   "slurm-$busy.out" || fail "slurm-$busy.out does not say that the job tries again"
+# Slurm continues a requeued job's processes (SIGCONT) before it ends them
+# (SIGTERM), and the held run could finish its frame in between. A SIGTERM
+# sent while it is stopped waits for that SIGCONT: the run ends where it is.
+kill -TERM "$held_pid" || fail "cannot signal the held run $held_pid"
 scontrol requeue "${f2}_2" || fail "scontrol requeue ${f2}_2 (a running frame)"
 
 # No job left; a job held by a failed frame's dependency fails the test.
