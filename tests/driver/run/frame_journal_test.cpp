@@ -242,7 +242,7 @@ TEST(BeginFrame, JournalLastsUntilTheFrameFinishes) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp);
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f);
         if (!std::filesystem::exists("tevanor.journal")) stop_run("no journal", 3);
         write_file("a.dat", "frame 1 frame 2 ");
         finish_frame();
@@ -251,8 +251,12 @@ TEST(BeginFrame, JournalLastsUntilTheFrameFinishes) {
       dir.path());
   EXPECT_EQ(result.exit_status, 0) << describe(result);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"a.dat"});
+  EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"a.dat", "tevanor.frames"}));
   EXPECT_EQ(read_file(dir / "a.dat"), "frame 1 frame 2 ");
+  // The frame joined the record of frames held, with the file's length
+  // after it (and no "storm_center" here to take the minutes from).
+  EXPECT_EQ(read_file(dir / "tevanor.frames"),
+            "tevanor frames held\nframe 19 180\n2024-09-10_03:00:00\nlength 16 a.dat\nend\n");
 }
 
 TEST(BeginFrame, RunEndingInTheFrameRestoresItsFiles) {
@@ -262,7 +266,7 @@ TEST(BeginFrame, RunEndingInTheFrameRestoresItsFiles) {
         write_file("a.dat", "frame 1 ");
         write_file("a.ctl", "descriptor 1\n");
         begin_frame({{"a.dat", FileKind::AppendedRecords}, {"a.ctl", FileKind::Descriptor}},
-                    "2024-09-10_03:00:00");
+                    "2024-09-10_03:00:00", 180.0f);
         write_file("a.dat", "frame 1 fra");
         write_file("a.ctl", "descriptor 2\n");
         fail_run("tevanor: cannot write file \"a.dat\": No space left on device");
@@ -287,7 +291,7 @@ TEST(BeginFrame, LibraryExitInTheFrameRestoresItsFilesWithTheFailureStatus) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, "2024-09-10_03:00:00");
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, "2024-09-10_03:00:00", 180.0f);
         write_file("a.dat", "frame 1 fra");
         std::fputs("\nlibgomp: Thread creation failed: Resource temporarily unavailable\n", stderr);
         std::exit(1);
@@ -307,7 +311,7 @@ TEST(BeginFrame, StopBeforeTheFrameWroteAnythingSaysNothingMore) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp);
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f);
         stop_run(kStopNormal);
       },
       dir.path());

@@ -117,7 +117,7 @@ TEST(FrameSync, EveryFileAndDirectoryOfAFrameIsSyncedBeforeItsJournalIsRemoved) 
   // Every file of the directory but the history file is a file of the frame.
   std::vector<std::string> files = directory_entries(dir.path());
   std::erase(files, "h.nc");
-  ASSERT_EQ(files.size(), 27u);  // the output file set and storm_center
+  ASSERT_EQ(files.size(), 28u);  // the output file set, storm_center and tevanor.frames
   const std::vector<std::string> directories = {
       std::filesystem::canonical(dir.path()).string(),
       std::filesystem::canonical(elsewhere.path()).string()};

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitDiagnostic = 127;
+constexpr int kExitBusy = 75;
 
 // The name and content of every file of a directory.
 std::map<std::string, std::string> snapshot(const TempDir& dir) {
@@ -61,7 +62,7 @@ TEST_F(RunLock, RunInADirectoryAnotherRunHoldsChangesNothing) {
   const auto before = snapshot(dir);
   const auto r = run(swath_and_basic());
   ::close(fd);
-  EXPECT_EQ(r.exit_status, kExitDiagnostic) << describe(r);
+  EXPECT_EQ(r.exit_status, kExitBusy) << describe(r);
   EXPECT_EQ(r.err,
             "tevanor: another run is working in this directory (\"tevanor.lock\" is locked); "
             "this run changes nothing\n");
@@ -97,8 +98,10 @@ TEST_F(RunLock, EveryEndOfARunRemovesTheLockFile) {
       std::filesystem::remove(dir / c.blocked);
       std::filesystem::create_directory(dir / c.blocked);
     }
-    if (c.status == kExitFailed && c.history == history)
+    if (c.status == kExitFailed && c.history == history) {
       write_file(dir / "storm_center", "  20.0  -60.0  360.0\n");  // the frame comes before it
+      std::filesystem::remove(dir / "tevanor.frames");  // which would hold the frame
+    }
     auto args = swath_and_basic();
     args[0] = c.history;
     const auto r = run(args);
