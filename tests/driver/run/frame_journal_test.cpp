@@ -90,21 +90,32 @@ TEST(FrameJournal, TextsThatAreNoJournalAreDamaged) {
   }
 }
 
-TEST(FrameJournal, RecordsLengthsContentsAndAbsentFiles) {
+// A symbolic link whose target is missing is recorded as a link, never as
+// absent: the restore of an absent file removes it.
+TEST(FrameJournal, RecordsLengthsContentsAbsentFilesAndLinks) {
   TempDir dir;
   write_file(dir / "a.dat", std::string(10, 'x'));
   write_file(dir / "a.ctl", "old descriptor\n");
+  std::filesystem::create_symlink(dir / "missing", dir / "storm_center");
   const FrameRecord record = record_files({{(dir / "a.dat").string(), FileKind::AppendedRecords},
                                            {(dir / "a.ctl").string(), FileKind::Descriptor},
                                            {(dir / "b.txt").string(), FileKind::AppendedText},
-                                           {(dir / "c.msg").string(), FileKind::RewrittenText}},
+                                           {(dir / "c.msg").string(), FileKind::RewrittenText},
+                                           {(dir / "storm_center").string(), FileKind::RewrittenText}},
                                           kStamp);
   EXPECT_TRUE(
       same_record(record, {kStamp,
                            {{(dir / "a.dat").string(), State::Length, 10, ""},
                             {(dir / "a.ctl").string(), State::Content, 0, "old descriptor\n"},
                             {(dir / "b.txt").string(), State::Absent, 0, ""},
-                            {(dir / "c.msg").string(), State::Absent, 0, ""}}}));
+                            {(dir / "c.msg").string(), State::Absent, 0, ""},
+                            {(dir / "storm_center").string(), State::Link, 0, ""}}}));
+  const FrameRecord link{kStamp, {{"storm_center", State::Link, 0, ""}}};
+  const std::string text = "tevanor frame journal\nframe 19\n" + kStamp + "\nlink storm_center\nend\n";
+  EXPECT_EQ(journal_text(link), text);
+  FrameRecord read;
+  ASSERT_EQ(parse_journal(text, read), JournalRead::Complete);
+  EXPECT_TRUE(same_record(read, link));
 }
 
 struct RestoreFiles : ::testing::Test {
@@ -141,6 +152,23 @@ TEST_F(RestoreFiles, EveryFileBackAsRecorded) {
   const RestoreResult again = restore_files(record);
   EXPECT_EQ(again.failure, "");
   EXPECT_FALSE(again.changed);
+}
+
+// A restore never removes a link: not one recorded as such (its target
+// back meanwhile), nor one that has taken the place of an absent file.
+TEST_F(RestoreFiles, LinksAreLeftAsTheyAre) {
+  write_file(dir / "target", "  20.0  -70.0  0\n");
+  std::filesystem::create_symlink(dir / "target", dir / "storm_center");
+  std::filesystem::create_symlink(dir / "target", dir / "basic_std.msg");
+  const RestoreResult result =
+      restore_files({kStamp,
+                     {{path("storm_center"), State::Link, 0, ""},
+                      {path("basic_std.msg"), State::Absent, 0, ""}}});
+  EXPECT_EQ(result.failure, "");
+  EXPECT_FALSE(result.changed);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "storm_center"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "basic_std.msg"));
+  EXPECT_EQ(read_file(dir / "target"), "  20.0  -70.0  0\n");
 }
 
 TEST_F(RestoreFiles, FileShorterThanItsRecordCannotBeRestored) {
