@@ -40,10 +40,13 @@ const std::vector<std::string> kStamps = {"2024-09-10_00:00:00", "2024-09-10_03:
 // The history file of one frame (1..5).
 std::string frame_file(int frame) { return "h.nc_00" + std::to_string(frame); }
 
+// The storm's records, and the product at `product` (its position on the
+// command line) when it is not 0.
 ChildResult run(const std::filesystem::path& dir, const std::string& history,
-                const Fault& fault = {}) {
+                const Fault& fault = {}, int product = 0) {
   auto args = tevanor_arguments(history);
   set_argument(args, 29, std::to_string(kFrames));
+  if (product != 0) set_argument(args, product, "1");
   return run_program_with_fault(environment("TEVANOR_BIN"), args, dir, fault, {}, "",
                                 kTimeoutSeconds);
 }
@@ -142,16 +145,19 @@ TEST(HeldFrames, FinishedFrameRunAgainChangesNothing) {
     const char* what;
     std::string history;
     std::string err;
+    int product = 0;
   } cases[] = {
       {"the last frame", frame_file(5), held(5)},
       {"an earlier frame", frame_file(2), held(2)},
       {"the file of all frames", kAllFrames, held(1) + held(2) + held(3) + held(4) + held(5)},
+      // The run opens the swath product's files, which it then removes.
+      {"with a product the frames were run without", frame_file(5), held(5), 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_snapshot(after_frame(5), dir.path());
-    const auto r = run(dir.path(), c.history);
+    const auto r = run(dir.path(), c.history, {}, c.product);
     EXPECT_EQ(r.exit_status, 0) << describe(r);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(differences(snapshot(dir.path()), after_frame(5)), std::vector<std::string>{});
