@@ -248,7 +248,7 @@ static void replace_file(const char* path) {
 int flock(int fd, int operation) {
   int (*real)(int, int) = next_function("flock");
   char path[PATH_MAX];
-  if (descriptor_path(fd, path, sizeof path) && chosen("flock", path)) {
+  if (g_action != kNone && descriptor_path(fd, path, sizeof path) && chosen("flock", path)) {
     if (g_action == kReplace) replace_file(path);
     if (other_call_fault()) return -1;
   }
