@@ -14,6 +14,12 @@ namespace tevanor {
 
 enum class EntriesRead { Complete, Incomplete, Damaged };
 
+// The words both files use: the frame's entry ("frame" and its stamp's
+// length), an appended file's length, and the last line.
+inline constexpr std::string_view kFrameEntry = "frame";
+inline constexpr std::string_view kLengthEntry = "length";
+inline constexpr std::string_view kLastLine = "end";
+
 // Takes the text up to the next line end; false when there is none.
 bool take_line(std::string_view& text, std::string_view& line);
 

@@ -24,12 +24,9 @@ namespace tevanor {
 namespace {
 
 constexpr std::string_view kFirstLine = "tevanor frame journal";
-constexpr std::string_view kFrameEntry = "frame";
-constexpr std::string_view kLengthEntry = "length";
 constexpr std::string_view kContentEntry = "content";
 constexpr std::string_view kAbsentEntry = "absent";
 constexpr std::string_view kLinkEntry = "link";
-constexpr std::string_view kLastLine = "end";
 
 // The frame in progress: what its journal holds, the files it appends to
 // and its minutes.

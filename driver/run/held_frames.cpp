@@ -21,10 +21,7 @@ namespace tevanor {
 namespace {
 
 constexpr std::string_view kFirstLine = "tevanor frames held";
-constexpr std::string_view kFrameEntry = "frame";
 constexpr std::string_view kCenterEntry = "center";
-constexpr std::string_view kLengthEntry = "length";
-constexpr std::string_view kLastLine = "end";
 
 // What the user can do about a record that does not fit the files.
 constexpr std::string_view kWhatToDo =
