@@ -6,7 +6,9 @@
 // kStopFailed for the program's own stops after something failed,
 // kStopDiagnostic for errors that end the run with a diagnostic (a bad
 // argument, an output file that cannot be opened or written, an
-// allocation that fails).
+// allocation that fails), kStopBusy for a run that found another run
+// working in its directory and only that: the one status a wrapper may
+// retry as it is (75, the systems' "temporary failure, try again").
 #pragma once
 
 #include <string_view>
@@ -16,6 +18,7 @@ namespace tevanor {
 inline constexpr int kStopNormal = 0;
 inline constexpr int kStopFailed = 1;
 inline constexpr int kStopDiagnostic = 127;
+inline constexpr int kStopBusy = 75;
 
 // The one short line of a stop without a text.
 inline constexpr std::string_view kStopNotice = "STOP";

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +13,9 @@
 #include <ostream>
 #include <utility>
 
+#include "held_frames.hpp"
 #include "message_streams.hpp"
+#include "run_lock.hpp"
 #include "stop.hpp"
 #include "text.hpp"
 
@@ -23,25 +24,24 @@ namespace tevanor {
 namespace {
 
 constexpr std::string_view kFirstLine = "tevanor frame journal";
-constexpr std::string_view kFrameEntry = "frame";
-constexpr std::string_view kLengthEntry = "length";
 constexpr std::string_view kContentEntry = "content";
 constexpr std::string_view kAbsentEntry = "absent";
-constexpr std::string_view kLastLine = "end";
+constexpr std::string_view kLinkEntry = "link";
 
-// The frame in progress: set by begin_frame, cleared by finish_frame, and
-// restored by restore_unfinished_frame_at_exit when the run ends between
-// them. Constant-initialised, so it outlives the exit handler.
-std::optional<FrameRecord> g_unfinished;
+// The frame in progress: what its journal holds, the files it appends to
+// and its minutes.
+struct FrameInProgress {
+  FrameRecord record;
+  std::vector<std::string> appended;
+  float minutes = 0.0f;
+};
+
+// Set by begin_frame, cleared by finish_frame, and restored by
+// restore_unfinished_frame_at_exit when the run ends between them.
+// Constant-initialised, so it outlives the exit handler.
+std::optional<FrameInProgress> g_unfinished;
 
 std::string journal_path() { return std::string(kFrameJournalFile); }
-
-std::string quoted(std::string_view name) {
-  std::string text = "\"";
-  text += name;
-  text += '"';
-  return text;
-}
 
 std::string system_reason(int err) { return std::strerror(err); }
 
@@ -83,6 +83,12 @@ int remove_file(const std::string& path, bool& removed) {
   return errno == ENOENT ? 0 : errno;
 }
 
+// Whether `name` is a symbolic link.
+bool is_link(const std::string& name) {
+  struct stat status {};
+  return ::lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 // --- Recording ---
 
 RecordedFile record_file(const JournalFile& file) {
@@ -102,7 +108,9 @@ RecordedFile record_file(const JournalFile& file) {
     if (err == 0) recorded.state = RecordedFile::State::Content;
   }
   if (err == ENOENT) {
-    recorded.state = RecordedFile::State::Absent;
+    // A link whose target is missing is not a missing file: its restore
+    // must not remove it.
+    recorded.state = is_link(file.name) ? RecordedFile::State::Link : RecordedFile::State::Absent;
   } else if (err != 0) {
     fail_run("tevanor: cannot record file " + quoted(file.name) +
              " in the journal: " + system_reason(err));
@@ -111,50 +119,6 @@ RecordedFile record_file(const JournalFile& file) {
 }
 
 // --- Parsing ---
-
-// Takes the text up to the next line end; false when there is none.
-bool take_line(std::string_view& text, std::string_view& line) {
-  const std::size_t end = text.find('\n');
-  if (end == std::string_view::npos) return false;
-  line = text.substr(0, end);
-  text.remove_prefix(end + 1);
-  return true;
-}
-
-// A line "keyword count rest": false when it does not have that form.
-bool split_entry(std::string_view line, std::string_view& keyword, std::uint64_t& count,
-                 std::string_view& rest) {
-  const std::size_t first = line.find(' ');
-  if (first == std::string_view::npos) return false;
-  keyword = line.substr(0, first);
-  const std::string_view tail = line.substr(first + 1);
-  const char* end = tail.data() + tail.size();
-  const auto [next, error] = std::from_chars(tail.data(), end, count);
-  if (error != std::errc() || next == tail.data()) return false;
-  rest = std::string_view(next, static_cast<std::size_t>(end - next));
-  if (!rest.empty()) {
-    if (rest.front() != ' ') return false;
-    rest.remove_prefix(1);
-  }
-  return true;
-}
-
-// A plain name of the working directory.
-bool plain_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\n") == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
-
-// Takes `count` bytes and the line end after them.
-JournalRead take_counted(std::string_view& text, std::uint64_t count, std::string& bytes) {
-  if (count >= text.size()) return JournalRead::Incomplete;
-  const auto n = static_cast<std::size_t>(count);
-  if (text[n] != '\n') return JournalRead::Damaged;
-  bytes.assign(text.substr(0, n));
-  text.remove_prefix(n + 1);
-  return JournalRead::Complete;
-}
 
 // One entry after the stamp; Complete with `done` set at the last line.
 JournalRead parse_entry(std::string_view& text, FrameRecord& record, bool& done) {
@@ -169,6 +133,9 @@ JournalRead parse_entry(std::string_view& text, FrameRecord& record, bool& done)
   if (line.starts_with(std::string(kAbsentEntry) + " ")) {
     file.state = RecordedFile::State::Absent;
     name = line.substr(kAbsentEntry.size() + 1);
+  } else if (line.starts_with(std::string(kLinkEntry) + " ")) {
+    file.state = RecordedFile::State::Link;
+    name = line.substr(kLinkEntry.size() + 1);
   } else {
     std::uint64_t count = 0;
     if (!split_entry(line, keyword, count, name)) return JournalRead::Damaged;
@@ -221,8 +188,10 @@ std::string restore_length(const RecordedFile& file, bool& changed) {
 }
 
 // Gives a replaced file its recorded content back, or removes a file that
-// was absent; removes a replacement left behind.
+// was absent; removes a replacement left behind. A link is never removed.
 std::string restore_content(const RecordedFile& file, bool& changed) {
+  // A link whose target was missing: the frame wrote nothing through it.
+  if (file.state == RecordedFile::State::Link) return {};
   // A symbolic link stays one: its target gets the content back.
   std::string target;
   int err = rewrite_target(file.name, target);
@@ -231,6 +200,7 @@ std::string restore_content(const RecordedFile& file, bool& changed) {
   err = remove_file(replacement, changed);
   if (err != 0) return "cannot remove file " + quoted(replacement) + ": " + system_reason(err);
   if (file.state == RecordedFile::State::Absent) {
+    if (is_link(file.name)) return {};  // put there since by the user: not the frame's
     err = remove_file(file.name, changed);
     if (err != 0) return "cannot remove file " + quoted(file.name) + ": " + system_reason(err);
     return {};
@@ -289,61 +259,38 @@ int sync_file_data(const std::string& name) {
   return err;
 }
 
-// Puts every file of the frame on the disk: the data of each, then each
-// directory that holds one (the working directory, and the directory of a
-// file reached through a link, where its replacement was renamed), so that
-// the journal is removed only when the frame cannot be lost. A failure ends
-// the run (exit status 127) with the frame unfinished: its files are
-// restored.
-// The most files a frame syncs one after another on its own thread (the
+// The most files synced one after another on the run's own thread (the
 // records of a frame without products and "storm_center").
 constexpr std::ptrdiff_t kFilesSyncedInTurn = 8;
 
-void sync_frame_files(const FrameRecord& record) {
-  std::string working;
-  int err = resolved_path(".", working);
-  if (err != 0) fail_run("tevanor: cannot sync the working directory: " + system_reason(err));
-  // The files are synced side by side: the file system then commits them to
-  // the disk together instead of once for each file. The first failure in
-  // the files' order is the one named. The few files of a frame without
-  // products are synced in turn: waking the idle threads would cost more
-  // than it saves.
-  const std::vector<RecordedFile>& files = record.files;
+// The data of each file, side by side or in turn: 0 or the errno of each.
+std::vector<int> sync_each_file(const std::vector<RecordedFile>& files, bool side_by_side) {
   std::vector<int> errors(files.size(), 0);
   const auto count = static_cast<std::ptrdiff_t>(files.size());
-#pragma omp parallel for schedule(dynamic, 1) if (count > kFilesSyncedInTurn)
+#pragma omp parallel for schedule(dynamic, 1) if (side_by_side && count > kFilesSyncedInTurn)
   for (std::ptrdiff_t n = 0; n < count; ++n) {
     const auto at = static_cast<std::size_t>(n);
     errors[at] = sync_file_data(files[at].name);
   }
-  std::vector<std::string> directories{working};
-  for (std::size_t n = 0; n < files.size(); ++n) {
-    const RecordedFile& file = files[n];
-    err = errors[n];
-    std::string resolved;
-    if (err == 0) err = resolved_path(file.name, resolved);
-    if (err == ENOENT) continue;  // not there: nothing of it to lose
-    if (err != 0)
-      fail_run("tevanor: cannot sync file " + quoted(file.name) + ": " + system_reason(err));
-    const std::string directory = directory_of(resolved);
-    if (std::find(directories.begin(), directories.end(), directory) == directories.end())
-      directories.push_back(directory);
-  }
-  for (const std::string& directory : directories) {
-    err = sync_directory(directory);
-    if (err != 0)
-      fail_run("tevanor: cannot sync directory " + quoted(directory) + ": " + system_reason(err));
-  }
+  return errors;
 }
 
 std::string shown_stamp(const std::string& stamp) { return std::string(trim_right(stamp)); }
 
+// Puts the files of `record` back, then on the disk, and only then removes
+// the journal: a power loss before its removal finds the journal again.
+RestoreResult restore_and_remove_journal(const FrameRecord& record) {
+  RestoreResult result = restore_files(record);
+  if (result.failure.empty()) result.failure = sync_recorded_files(record, false);
+  if (result.failure.empty()) result.failure = remove_journal();
+  return result;
+}
+
 // Puts the unfinished frame's files back, and says so.
 void restore_frame_files() {
-  const FrameRecord record = std::move(*g_unfinished);
+  const FrameRecord record = std::move(g_unfinished->record);
   g_unfinished.reset();
-  RestoreResult result = restore_files(record);
-  if (result.failure.empty()) result.failure = remove_journal();
+  const RestoreResult result = restore_and_remove_journal(record);
   std::ostream& err = error_stream();
   if (!result.failure.empty()) {
     err << "tevanor: the frame " << shown_stamp(record.frame) << " did not finish and "
@@ -398,6 +345,9 @@ std::string journal_text(const FrameRecord& record) {
         break;
       case RecordedFile::State::Absent:
         text += std::string(kAbsentEntry) + ' ' + file.name + '\n';
+        break;
+      case RecordedFile::State::Link:
+        text += std::string(kLinkEntry) + ' ' + file.name + '\n';
         break;
     }
   }
@@ -462,8 +412,10 @@ void recover_unfinished_frame() {
     case JournalRead::Complete:
       break;
   }
-  RestoreResult result = restore_files(record);
-  if (result.failure.empty()) result.failure = remove_journal();
+  // A run that is still working must not have its journal taken for a
+  // killed run's.
+  keep_run_lock();
+  const RestoreResult result = restore_and_remove_journal(record);
   if (!result.failure.empty())
     fail_run("tevanor: the frame " + shown_stamp(record.frame) +
              " of an earlier run did not finish and " + result.failure + "; the journal " +
@@ -473,21 +425,61 @@ void recover_unfinished_frame() {
                  << journal << " to their state before it\n";
 }
 
-void begin_frame(const std::vector<JournalFile>& files, const std::string& frame) {
+std::string sync_recorded_files(const FrameRecord& record, bool side_by_side) {
+  std::string working;
+  int err = resolved_path(".", working);
+  if (err != 0) return "cannot sync the working directory: " + system_reason(err);
+  // Side by side, the file system commits the files to the disk together
+  // instead of once for each file. The first failure in the files' order
+  // is the one named.
+  const std::vector<RecordedFile>& files = record.files;
+  const std::vector<int> errors = sync_each_file(files, side_by_side);
+  std::vector<std::string> directories{working};
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    const RecordedFile& file = files[n];
+    err = errors[n];
+    std::string resolved;
+    if (err == 0) err = resolved_path(file.name, resolved);
+    if (err == ENOENT) continue;  // not there: nothing of it to lose
+    if (err != 0) return "cannot sync file " + quoted(file.name) + ": " + system_reason(err);
+    const std::string directory = directory_of(resolved);
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end())
+      directories.push_back(directory);
+  }
+  for (const std::string& directory : directories) {
+    err = sync_directory(directory);
+    if (err != 0) return "cannot sync directory " + quoted(directory) + ": " + system_reason(err);
+  }
+  return {};
+}
+
+void begin_frame(const std::vector<JournalFile>& files, const std::string& frame, float minutes) {
   static const bool registered = std::atexit(restore_unfinished_frame_at_exit) == 0;
   if (!registered) fail_run("tevanor: cannot register the restoring of an unfinished frame");
-  FrameRecord record = record_files(files, frame);
-  int err = write_new_file(journal_path(), journal_text(record), kCreatedFileMode, true);
+  keep_run_lock();
+  std::vector<JournalFile> journaled = files;
+  journaled.push_back({std::string(kHeldFramesFile), FileKind::RewrittenText});
+  FrameInProgress frame_in_progress{record_files(journaled, frame), {}, minutes};
+  for (const JournalFile& file : files)
+    if (appends(file.kind)) frame_in_progress.appended.push_back(file.name);
+  int err = write_new_file(journal_path(), journal_text(frame_in_progress.record),
+                           kCreatedFileMode, true);
   if (err == 0) err = sync_directory(".");
   if (err != 0) {
     ::unlink(journal_path().c_str());
     fail_run("tevanor: cannot write file " + quoted(kFrameJournalFile) + ": " + system_reason(err));
   }
-  g_unfinished = std::move(record);
+  g_unfinished = std::move(frame_in_progress);
 }
 
+// The frame's files are all written: the frame joins the record of frames
+// held, and everything goes to the disk before the journal goes.
 void finish_frame() {
-  if (g_unfinished) sync_frame_files(*g_unfinished);
+  if (g_unfinished) {
+    record_held_frame(g_unfinished->record.frame, g_unfinished->minutes, g_unfinished->appended);
+    const std::string failure = sync_recorded_files(g_unfinished->record, true);
+    if (!failure.empty()) fail_run("tevanor: " + failure);
+  }
   const std::string failure = remove_journal();
   if (!failure.empty()) fail_run("tevanor: " + failure);
   g_unfinished.reset();

@@ -12,6 +12,7 @@
 #include "grid_geometry.hpp"
 #include "height_fields.hpp"
 #include "height_level_product.hpp"
+#include "held_frames.hpp"
 #include "history_reader.hpp"
 #include "message_streams.hpp"
 #include "qmx_io.hpp"
@@ -76,6 +77,8 @@ struct RunState {
   HeightFields heights;      // released at the end of the frame
   CylinderSample cylinder;   // kept from frame to frame (its storage is reused)
   CylinderExit cylinder_exit;  // run-wide: the lowest level the cylinder left the domain
+  int frames_written = 0;
+  int frames_passed_over = 0;  // held by the directory already
 };
 
 LevelProductFiles level_files(OutputFileSet& set, OutputFileId data, OutputFileId rotated,
@@ -228,8 +231,11 @@ std::vector<JournalFile> frame_files(const OutputFileSet& set) {
   output_stream() << end_of_run_text(run.cpu_timer.user_elapsed(),
                                      run.cpu_timer.total_elapsed(), state.cylinder_exit.flag,
                                      state.cylinder_exit.level);
-  keep_created_output_files();  // a run without frames leaves them empty
   release_run_lock();
+  // A run whose every frame the directory held changes nothing: the exit
+  // handlers remove the output files it created.
+  if (state.frames_written == 0 && state.frames_passed_over > 0) stop_run_quietly(kStopNormal);
+  keep_created_output_files();  // a run without frames leaves them empty
   stop_run_at_end(kStopNormal);
 }
 
@@ -265,15 +271,21 @@ void run_history_frames(RunContext& run) {
   while (status == STATUS_OK) {
     if (!first) run.output_files.reopen_closed_files();
     first = false;
-    // The read writes no file, so a frame that comes before the last one
-    // run here is refused before its journal and its first write.
+    // The read writes no file, so a frame the directory holds is passed
+    // over, and one that comes before the last one run here is refused,
+    // before its journal and its first write.
     read_history_frame(state.handle, run.config, state.sizes, state.domain, state.frame,
                        state.fields, state.work);
-    check_frame_order(state.frame);
-    begin_frame(frame_files(run.output_files), state.frame.date_str);
-    keep_created_output_files();  // from here on the journal restores them
-    process_frame(run, state);
-    finish_frame();
+    if (frame_is_held(state.frame.date_str, state.frame.xtime)) {
+      ++state.frames_passed_over;  // written by an earlier run: never again
+    } else {
+      check_frame_order(state.frame);
+      begin_frame(frame_files(run.output_files), state.frame.date_str, state.frame.xtime);
+      keep_created_output_files();  // from here on the journal restores them
+      process_frame(run, state);
+      finish_frame();
+      ++state.frames_written;
+    }
     ext_ncd_get_next_time(state.handle, state.frame.date_str, status);
   }
   end_run(run, state);

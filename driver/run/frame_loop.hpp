@@ -3,7 +3,8 @@
 // scanner of read_util_module), the settings checks and the data file
 // checks made before anything is written, the lock that keeps one run at
 // a time in a working directory, the frame journal that makes a frame all
-// or nothing and puts a finished frame on the disk before it goes, the CPU
+// or nothing and puts a finished frame on the disk before it goes, the
+// record of the frames a directory holds (never written twice), the CPU
 // timer and floating-point mode, and this frame loop, the one place that
 // calls the steps of products/, storm/ and fields/ in frame order.
 //

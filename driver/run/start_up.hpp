@@ -27,7 +27,8 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // give a product no grid or descriptor (settings_checks.hpp), or an output
 // file that cannot be opened, ends the run with a diagnostic and exit
 // status 127 (no output file is opened before all arguments are checked);
-// so does a directory another run is working in (run_lock.hpp).
+// a directory another run is working in ends it with exit status 75
+// (run_lock.hpp).
 RunContext start_up(int argc, char** argv);
 
 }  // namespace tevanor

@@ -20,8 +20,8 @@
 namespace tevanor::test {
 
 // A fault: the `count`-th call `call` ("write", "fsync", "fdatasync",
-// "rename", "unlink") on the file `file`, and what happens there ("enospc",
-// "kill", "kill-after", "eio"); or the resources running out from the
+// "rename", "unlink", "flock") on the file `file`, and what happens there
+// ("enospc", "kill", "kill-after", "eio", "stop", "replace"); or the resources running out from the
 // `count`-th call on ("mmap" with "enomem", "pthread_create" with
 // "eagain", `file` "-"). An empty fault changes nothing.
 struct Fault {
@@ -37,7 +37,8 @@ struct Fault {
 
 // Runs `program` with `arguments` in `working_directory` with `fault`,
 // and the variables of `settings` set in its environment; with a
-// `call_log` path the library logs the run's file calls there.
+// `call_log` path the library logs the run's file calls there; with
+// `timeout_seconds` above 0 the run is killed when it has not ended by then.
 // Under AddressSanitizer the preloaded library comes before the
 // sanitizer's runtime, which the runtime is told to accept.
 inline ChildResult run_program_with_fault(const std::string& program,
@@ -46,7 +47,8 @@ inline ChildResult run_program_with_fault(const std::string& program,
                                           const Fault& fault,
                                           const std::vector<std::pair<std::string, std::string>>&
                                               settings = {},
-                                          const std::string& call_log = "") {
+                                          const std::string& call_log = "",
+                                          int timeout_seconds = 0) {
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -65,7 +67,7 @@ inline ChildResult run_program_with_fault(const std::string& program,
     ::execv(program.c_str(), argv.data());
     std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     ::_exit(kChildCannotStart);
-  });
+  }, timeout_seconds);
 }
 
 }  // namespace tevanor::test

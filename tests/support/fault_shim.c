@@ -3,10 +3,10 @@
  * the process there.
  *
  * TEVANOR_FAULT="CALL:FILE:N:ACTION" picks the N-th call CALL (write,
- * fsync, fdatasync, rename or unlink) on the file named FILE (the name
- * without a directory: for write, fsync and fdatasync the file or
- * directory of the descriptor, for rename the target, for unlink the file
- * removed), and does ACTION there:
+ * fsync, fdatasync, rename, unlink or flock) on the file named FILE (the
+ * name without a directory: for write, fsync, fdatasync and flock the file
+ * or directory of the descriptor, for rename the target, for unlink the
+ * file removed), and does ACTION there:
  *   enospc      write: writes the first half of the bytes, then fails
  *               with ENOSPC, as does every later write to a file until a
  *               file is cut or removed (a full disk); other calls fail with
@@ -16,6 +16,13 @@
  *               the call
  *   kill-after  the call is made, then the process kills itself
  *   eio         a call other than write fails with EIO (a failing disk)
+ *   stop        a call other than write: before the call the process
+ *               writes its pid to the file TEVANOR_STOPPED_PID names and
+ *               stops itself (SIGSTOP); once continued, the call is made
+ *   replace     flock: before the call the file is replaced by the file
+ *               of its name with ".replacement" added (renamed over it),
+ *               or removed when there is none, as another run would do
+ *               between this run's open of a lock file and its lock
  * Writes to descriptors 0, 1 and 2 are never counted.
  *
  * The run's resources running out: TEVANOR_FAULT="mmap:-:N:enomem" makes
@@ -35,6 +42,7 @@
  *   fdatasync PATH       before the call
  *   rename FROM TO       after the file is renamed
  *   unlink PATH          before the call
+ *   truncate PATH        before the call
  * so that a test can check the order in which a run puts its files on the
  * disk. */
 #define _GNU_SOURCE
@@ -51,7 +59,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum action { kNone, kEnospc, kKill, kKillAfter, kEnomem, kEagain, kEio };
+enum action { kNone, kEnospc, kKill, kKillAfter, kEnomem, kEagain, kEio, kStop, kReplace };
 
 static char g_call[16];
 static char g_file[NAME_MAX + 1];
@@ -77,6 +85,8 @@ static void read_fault(void) {
   if (strcmp(action, "enomem") == 0) g_action = kEnomem;
   if (strcmp(action, "eagain") == 0) g_action = kEagain;
   if (strcmp(action, "eio") == 0) g_action = kEio;
+  if (strcmp(action, "stop") == 0) g_action = kStop;
+  if (strcmp(action, "replace") == 0) g_action = kReplace;
 }
 
 static const char* base_name(const char* path) {
@@ -151,9 +161,23 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   return -1;
 }
 
-/* A call other than write at the chosen point: fails, or kills. */
+/* Stops the process until it is continued, its pid written for the test. */
+static void stop_self(void) {
+  const char* file = getenv("TEVANOR_STOPPED_PID");
+  if (file != NULL) {
+    FILE* out = fopen(file, "w");
+    if (out != NULL) {
+      fprintf(out, "%ld\n", (long)getpid());
+      fclose(out);
+    }
+  }
+  kill(getpid(), SIGSTOP);
+}
+
+/* A call other than write at the chosen point: fails, kills, or stops. */
 static int other_call_fault(void) {
   if (g_action == kKill) kill_self();
+  if (g_action == kStop) stop_self();
   if (g_action == kEnospc || g_action == kEio) {
     errno = g_action == kEnospc ? ENOSPC : EIO;
     return 1;
@@ -202,6 +226,7 @@ int unlink(const char* path) {
 int truncate(const char* path, off_t length) {
   int (*real)(const char*, off_t) = next_function("truncate");
   g_disk_full = 0;
+  log_call("truncate", path, NULL);
   return real(path, length);
 }
 
@@ -209,6 +234,25 @@ int ftruncate(int fd, off_t length) {
   int (*real)(int, off_t) = next_function("ftruncate");
   g_disk_full = 0;
   return real(fd, length);
+}
+
+/* The file of a lock, replaced or removed before it is locked. */
+static void replace_file(const char* path) {
+  char replacement[PATH_MAX];
+  snprintf(replacement, sizeof replacement, "%s.replacement", path);
+  int (*real_rename)(const char*, const char*) = next_function("rename");
+  int (*real_unlink)(const char*) = next_function("unlink");
+  if (real_rename(replacement, path) != 0) real_unlink(path);
+}
+
+int flock(int fd, int operation) {
+  int (*real)(int, int) = next_function("flock");
+  char path[PATH_MAX];
+  if (g_action != kNone && descriptor_path(fd, path, sizeof path) && chosen("flock", path)) {
+    if (g_action == kReplace) replace_file(path);
+    if (other_call_fault()) return -1;
+  }
+  return real(fd, operation);
 }
 
 /* Resource calls: counted over every thread; true from the chosen one on. */

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tevanor::test {
@@ -92,6 +95,7 @@ inline std::string environment(const char* name) {
 struct ChildResult {
   int exit_status = -1;  // the child's exit status; -1 when a signal ended it
   int signal = 0;        // the signal that ended it, else 0
+  bool timed_out = false;  // killed at the end of the time it was given
   std::string out;       // everything written to standard output
   std::string err;       // everything written to the error stream
 };
@@ -116,11 +120,33 @@ inline bool redirect(int target, const std::filesystem::path& file) {
   return ok;
 }
 
+// Waits for the child `pid`; with `timeout_seconds` above 0, kills it
+// (SIGKILL) when it has not ended by then and says so.
+inline int wait_for_child(pid_t pid, int timeout_seconds, bool& timed_out) {
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::seconds(timeout_seconds);
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, timeout_seconds > 0 ? WNOHANG : 0);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
+    if (done == 0 && clock::now() >= deadline) {
+      timed_out = true;
+      ::kill(pid, SIGKILL);
+      timeout_seconds = 0;  // and wait for its end
+    } else if (done == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+}
+
 // Forks; the child enters `working_directory` (when not empty), sends its
 // standard output and error stream to capture files and runs `body`, which
-// must not return. The parent waits and collects the result.
+// must not return. The parent waits (at most `timeout_seconds` when above
+// 0) and collects the result.
 template <typename Body>
-ChildResult run_child(const std::filesystem::path& working_directory, Body body) {
+ChildResult run_child(const std::filesystem::path& working_directory, Body body,
+                      int timeout_seconds = 0) {
   const TempDir capture;
   const auto out_file = capture / "stdout";
   const auto err_file = capture / "stderr";
@@ -141,11 +167,8 @@ ChildResult run_child(const std::filesystem::path& working_directory, Body body)
     body();
     ::_exit(kChildCannotStart);
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
-  }
   ChildResult result;
+  const int status = wait_for_child(pid, timeout_seconds, result.timed_out);
   if (WIFEXITED(status)) {
     result.exit_status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
@@ -159,9 +182,11 @@ ChildResult run_child(const std::filesystem::path& working_directory, Body body)
 }  // namespace detail
 
 // Runs `program` with `arguments` (argument 0 is the program path) in
-// `working_directory`.
+// `working_directory`; with `timeout_seconds` above 0 it is killed when it
+// has not ended by then (a run that would wait for ever).
 inline ChildResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::filesystem::path& working_directory) {
+                               const std::filesystem::path& working_directory,
+                               int timeout_seconds = 0) {
   std::vector<std::string> words;
   words.push_back(program);
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -172,7 +197,7 @@ inline ChildResult run_program(const std::string& program, const std::vector<std
     ::execv(program.c_str(), argv.data());
     std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     ::_exit(kChildCannotStart);
-  });
+  }, timeout_seconds);
 }
 
 // Runs `function` in a forked copy of the test process, in
@@ -204,6 +229,7 @@ inline std::string describe(const ChildResult& result) {
   std::ostringstream text;
   text << "exit status " << result.exit_status;
   if (result.signal != 0) text << ", signal " << result.signal;
+  if (result.timed_out) text << ", killed at the end of its time";
   text << "\n--- stdout ---\n" << result.out << "--- stderr ---\n" << result.err;
   return text.str();
 }

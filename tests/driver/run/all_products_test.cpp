@@ -47,7 +47,10 @@ TEST(AllProducts, TwoFramesAppendEqualRecordsAndRewriteDescriptors) {
     frame_bytes.push_back(std::filesystem::file_size(dir / f));
     EXPECT_GT(frame_bytes.back(), 0u) << f;
   }
+  // The forecast started again: its data files, its record of the frames
+  // held and its first guess.
   for (const char* f : kDataFiles) std::filesystem::remove(dir / f);
+  std::filesystem::remove(dir / "tevanor.frames");
   write_file(dir / "storm_center", "  20.0  -70.0  0.0\n");
 
   const auto two = run_program(environment("TEVANOR_BIN"), all_products("two.nc", 2), dir.path());

@@ -116,7 +116,9 @@ TEST(FrameAtomicity, UninterruptedForecastLeavesNoJournal) {
     EXPECT_NE(name, "tevanor.journal");
     EXPECT_FALSE(name.ends_with(".new")) << name;
   }
-  EXPECT_EQ(states[3].size(), states[0].size() + 26);  // every file of the output file set
+  // Every file of the output file set, and the record of the frames held.
+  EXPECT_EQ(states[3].size(), states[0].size() + 27);
+  EXPECT_TRUE(states[3].count("tevanor.frames"));
 }
 
 TEST(FrameAtomicity, FullDiskInFrame2LeavesTheFilesOfFrame1) {

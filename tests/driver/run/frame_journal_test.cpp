@@ -90,21 +90,32 @@ TEST(FrameJournal, TextsThatAreNoJournalAreDamaged) {
   }
 }
 
-TEST(FrameJournal, RecordsLengthsContentsAndAbsentFiles) {
+// A symbolic link whose target is missing is recorded as a link, never as
+// absent: the restore of an absent file removes it.
+TEST(FrameJournal, RecordsLengthsContentsAbsentFilesAndLinks) {
   TempDir dir;
   write_file(dir / "a.dat", std::string(10, 'x'));
   write_file(dir / "a.ctl", "old descriptor\n");
+  std::filesystem::create_symlink(dir / "missing", dir / "storm_center");
   const FrameRecord record = record_files({{(dir / "a.dat").string(), FileKind::AppendedRecords},
                                            {(dir / "a.ctl").string(), FileKind::Descriptor},
                                            {(dir / "b.txt").string(), FileKind::AppendedText},
-                                           {(dir / "c.msg").string(), FileKind::RewrittenText}},
+                                           {(dir / "c.msg").string(), FileKind::RewrittenText},
+                                           {(dir / "storm_center").string(), FileKind::RewrittenText}},
                                           kStamp);
   EXPECT_TRUE(
       same_record(record, {kStamp,
                            {{(dir / "a.dat").string(), State::Length, 10, ""},
                             {(dir / "a.ctl").string(), State::Content, 0, "old descriptor\n"},
                             {(dir / "b.txt").string(), State::Absent, 0, ""},
-                            {(dir / "c.msg").string(), State::Absent, 0, ""}}}));
+                            {(dir / "c.msg").string(), State::Absent, 0, ""},
+                            {(dir / "storm_center").string(), State::Link, 0, ""}}}));
+  const FrameRecord link{kStamp, {{"storm_center", State::Link, 0, ""}}};
+  const std::string text = "tevanor frame journal\nframe 19\n" + kStamp + "\nlink storm_center\nend\n";
+  EXPECT_EQ(journal_text(link), text);
+  FrameRecord read;
+  ASSERT_EQ(parse_journal(text, read), JournalRead::Complete);
+  EXPECT_TRUE(same_record(read, link));
 }
 
 struct RestoreFiles : ::testing::Test {
@@ -141,6 +152,23 @@ TEST_F(RestoreFiles, EveryFileBackAsRecorded) {
   const RestoreResult again = restore_files(record);
   EXPECT_EQ(again.failure, "");
   EXPECT_FALSE(again.changed);
+}
+
+// A restore never removes a link: not one recorded as such (its target
+// back meanwhile), nor one that has taken the place of an absent file.
+TEST_F(RestoreFiles, LinksAreLeftAsTheyAre) {
+  write_file(dir / "target", "  20.0  -70.0  0\n");
+  std::filesystem::create_symlink(dir / "target", dir / "storm_center");
+  std::filesystem::create_symlink(dir / "target", dir / "basic_std.msg");
+  const RestoreResult result =
+      restore_files({kStamp,
+                     {{path("storm_center"), State::Link, 0, ""},
+                      {path("basic_std.msg"), State::Absent, 0, ""}}});
+  EXPECT_EQ(result.failure, "");
+  EXPECT_FALSE(result.changed);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "storm_center"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "basic_std.msg"));
+  EXPECT_EQ(read_file(dir / "target"), "  20.0  -70.0  0\n");
 }
 
 TEST_F(RestoreFiles, FileShorterThanItsRecordCannotBeRestored) {
@@ -242,7 +270,7 @@ TEST(BeginFrame, JournalLastsUntilTheFrameFinishes) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp);
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f);
         if (!std::filesystem::exists("tevanor.journal")) stop_run("no journal", 3);
         write_file("a.dat", "frame 1 frame 2 ");
         finish_frame();
@@ -251,8 +279,12 @@ TEST(BeginFrame, JournalLastsUntilTheFrameFinishes) {
       dir.path());
   EXPECT_EQ(result.exit_status, 0) << describe(result);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"a.dat"});
+  EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"a.dat", "tevanor.frames"}));
   EXPECT_EQ(read_file(dir / "a.dat"), "frame 1 frame 2 ");
+  // The frame joined the record of frames held, with the file's length
+  // after it (and no "storm_center" here to take the minutes from).
+  EXPECT_EQ(read_file(dir / "tevanor.frames"),
+            "tevanor frames held\nframe 19 180\n2024-09-10_03:00:00\nlength 16 a.dat\nend\n");
 }
 
 TEST(BeginFrame, RunEndingInTheFrameRestoresItsFiles) {
@@ -262,7 +294,7 @@ TEST(BeginFrame, RunEndingInTheFrameRestoresItsFiles) {
         write_file("a.dat", "frame 1 ");
         write_file("a.ctl", "descriptor 1\n");
         begin_frame({{"a.dat", FileKind::AppendedRecords}, {"a.ctl", FileKind::Descriptor}},
-                    "2024-09-10_03:00:00");
+                    "2024-09-10_03:00:00", 180.0f);
         write_file("a.dat", "frame 1 fra");
         write_file("a.ctl", "descriptor 2\n");
         fail_run("tevanor: cannot write file \"a.dat\": No space left on device");
@@ -287,7 +319,7 @@ TEST(BeginFrame, LibraryExitInTheFrameRestoresItsFilesWithTheFailureStatus) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, "2024-09-10_03:00:00");
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, "2024-09-10_03:00:00", 180.0f);
         write_file("a.dat", "frame 1 fra");
         std::fputs("\nlibgomp: Thread creation failed: Resource temporarily unavailable\n", stderr);
         std::exit(1);
@@ -307,7 +339,7 @@ TEST(BeginFrame, StopBeforeTheFrameWroteAnythingSaysNothingMore) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp);
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f);
         stop_run(kStopNormal);
       },
       dir.path());

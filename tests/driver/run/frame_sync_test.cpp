@@ -5,9 +5,15 @@
 // rename into place), and a sync of every directory that holds one after
 // the frame's last rename. One data file is a link to a file in another
 // directory, which is then synced too.
+//
+// So is a restored frame: both restores, that of a frame that fails (at
+// the run's end) and the next run's of a frame a killed run left, sync
+// every file they cut back or replaced, and the directory, before they
+// remove the journal.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "fault_injection.hpp"
@@ -117,7 +123,7 @@ TEST(FrameSync, EveryFileAndDirectoryOfAFrameIsSyncedBeforeItsJournalIsRemoved) 
   // Every file of the directory but the history file is a file of the frame.
   std::vector<std::string> files = directory_entries(dir.path());
   std::erase(files, "h.nc");
-  ASSERT_EQ(files.size(), 27u);  // the output file set and storm_center
+  ASSERT_EQ(files.size(), 28u);  // the output file set, storm_center and tevanor.frames
   const std::vector<std::string> directories = {
       std::filesystem::canonical(dir.path()).string(),
       std::filesystem::canonical(elsewhere.path()).string()};
@@ -134,6 +140,86 @@ TEST(FrameSync, EveryFileAndDirectoryOfAFrameIsSyncedBeforeItsJournalIsRemoved) 
       if (std::string fault = directory_sync_fault(frames[f], directory); !fault.empty())
         faults.push_back(fault);
     EXPECT_EQ(faults, std::vector<std::string>{});
+  }
+}
+
+// What is wrong with the syncs of a restore, given its calls up to the
+// journal's removal: every file cut back or renamed into place is synced
+// after it, and the directory after the last rename or removal.
+std::vector<std::string> restore_sync_faults(const std::vector<Call>& restore,
+                                             const std::string& directory) {
+  std::vector<std::string> faults;
+  std::map<std::string, std::size_t> last_change;
+  std::size_t last_entry = 0;
+  for (std::size_t n = 0; n < restore.size(); ++n) {
+    const Call& call = restore[n];
+    if (call.call == "truncate") last_change[base(call.path)] = n;
+    if (call.call == "rename") last_change[base(call.to)] = n;
+    if (call.call == "rename" || call.call == "unlink") last_entry = n + 1;
+  }
+  if (last_change.empty()) faults.push_back("nothing restored");
+  for (const auto& [name, at] : last_change) {
+    bool synced = false;
+    for (std::size_t n = at + 1; n < restore.size(); ++n)
+      synced = synced || (is_sync(restore[n]) && base(restore[n].path) == name);
+    if (!synced) faults.push_back(name + " is not synced after it is restored");
+  }
+  bool directory_synced = false;
+  for (std::size_t n = last_entry; n < restore.size(); ++n)
+    directory_synced = directory_synced || (restore[n].call == "fsync" && restore[n].path == directory);
+  if (!directory_synced) faults.push_back("directory " + directory + " is not synced after the restore");
+  return faults;
+}
+
+// The calls from the `first`-th removal of the journal (the shim logs a
+// removal before it is made, so a failed one is logged too) up to the next.
+std::vector<Call> calls_between_journal_removals(const std::vector<Call>& calls, int first) {
+  std::vector<Call> between;
+  int removals = 0;
+  for (const Call& call : calls) {
+    const bool removal = call.call == "unlink" && base(call.path) == kJournal;
+    if (removal && ++removals > first) break;
+    if (removals == first) between.push_back(call);
+  }
+  return between;
+}
+
+TEST(FrameSync, BothRestoresSyncWhatTheyRestoredBeforeTheJournalIsRemoved) {
+  TempDir dir, logs;
+  const auto sample = run_program(
+      environment("TEVANOR_TOOLS") + "/make_sample_history",
+      {"-o", "h.nc", "--frames", "2", "--per-frame", "--ix", "21", "--jy", "40", "--kz", "8",
+       "--storm-center", "storm_center"},
+      dir.path());
+  ASSERT_EQ(sample.exit_status, 0) << describe(sample);
+  const auto frame = [](int n) {
+    auto args = tevanor_arguments("h.nc_00" + std::to_string(n));
+    set_argument(args, 5, "1");  // the swath product: a data file and a descriptor
+    return args;
+  };
+  const std::string bin = environment("TEVANOR_BIN");
+  const std::string directory = std::filesystem::canonical(dir.path()).string();
+  ASSERT_EQ(run_program(bin, frame(1), dir.path()).exit_status, 0);
+  {
+    SCOPED_TRACE("a frame that fails: restored at the run's end");
+    const auto log = logs / "failed";
+    // Everything is written when the journal cannot be removed.
+    const auto failed = run_program_with_fault(bin, frame(2), dir.path(),
+                                               {"unlink", kJournal, 1, "enospc"}, {}, log.string());
+    EXPECT_EQ(failed.exit_status, 127) << describe(failed);
+    EXPECT_EQ(restore_sync_faults(calls_between_journal_removals(read_calls(log), 1), directory),
+              std::vector<std::string>{});
+  }
+  {
+    SCOPED_TRACE("a frame killed: restored by the next run");
+    const auto log = logs / "recovered";
+    const auto killed =
+        run_program_with_fault(bin, frame(2), dir.path(), {"unlink", kJournal, 1, "kill"});
+    EXPECT_NE(killed.signal, 0) << describe(killed);
+    const auto next = run_program_with_fault(bin, frame(2), dir.path(), {}, {}, log.string());
+    EXPECT_EQ(next.exit_status, 0) << describe(next);
+    EXPECT_EQ(restore_sync_faults(calls_between_journal_removals(read_calls(log), 0), directory),
+              std::vector<std::string>{});
   }
 }
 

@@ -85,4 +85,21 @@ TEST_F(LinkedFiles, KilledFrameIsRestoredIntoTheTargets) {
   expect_links_holding(kHistoryStormCenter, kOldDescriptor);
 }
 
+// A "storm_center" that links to a file not there (yet): the run fails,
+// and the link is neither removed nor taken for a missing file; once its
+// target is back, the next run writes the frame into it.
+TEST_F(LinkedFiles, DanglingStormCenterLinkIsKept) {
+  fs::rename(targets / "storm_center", targets / "storm_center.away");
+  const auto failed = run(dir);
+  EXPECT_EQ(failed.exit_status, 127) << describe(failed);
+  EXPECT_TRUE(fs::is_symlink(dir / "storm_center"));
+  EXPECT_FALSE(fs::exists(dir / "tevanor.journal"));
+  fs::rename(targets / "storm_center.away", targets / "storm_center");
+  const auto expected = run(plain);
+  ASSERT_EQ(expected.exit_status, 0) << describe(expected);
+  const auto r = run(dir);
+  EXPECT_EQ(r.exit_status, 0) << describe(r);
+  expect_links_holding(read_file(plain / "storm_center"), read_file(plain / "swath_std.ctl"));
+}
+
 }  // namespace

@@ -61,6 +61,9 @@ struct RefusedRun : ::testing::Test {
     ASSERT_TRUE(h.write(history));
     write_file(dir / "storm_center", kHistoryStormCenter);
   }
+  // A directory of an earlier version, which keeps no record of its
+  // frames: a frame of the sound frame's stamp and minutes is not held.
+  void forget_held_frames() { std::filesystem::remove(dir / "tevanor.frames"); }
   // One sound frame of every product, from a history file of its own.
   void sound_frame() {
     ASSERT_TRUE(SpoiltHistory({.frames = 1}).write(dir / "sound.nc"));
@@ -307,6 +310,7 @@ using FrameThatCannotBeUsed = RefusedHistory;
 TEST_P(FrameThatCannotBeUsed, StopsBeforeItWrites) {
   make(GetParam().history);
   sound_frame();
+  forget_held_frames();  // the frame has the sound frame's stamp
   auto args = all_products();
   set_argument(args, kAccumulate, "0");  // a precipitation rate, which needs the bucket
   expect_refused(args, kExitFailed, GetParam().message);
@@ -413,6 +417,7 @@ TEST_F(RefusedRun, FrameBeforeTheMinutesOfStormCenterIsRefusedBeforeItWrites) {
     SCOPED_TRACE(c.what);
     make(c.history);
     sound_frame();
+    forget_held_frames();  // the storm_center of a later frame, by hand
     write_file(dir / "storm_center", c.storm_center);
     const auto before = snapshot(dir);
     const auto r = run(all_products());
@@ -483,7 +488,7 @@ TEST_F(RefusedRun, BucketOfZeroMinutesGivesTheAccumulation) {
 }
 
 TEST_F(RefusedRun, RerunAfterARefusalAppendsOneFrame) {
-  make();
+  make(SpoiltHistory({.frames = 2}));  // the sound frame, then one more
   sound_frame();
   const std::string track = read_file(dir / "fcst_track.txt");
   auto bad = all_products();
