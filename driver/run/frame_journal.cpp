@@ -88,6 +88,7 @@ int remove_file(const std::string& path, bool& removed) {
 RecordedFile record_file(const JournalFile& file) {
   RecordedFile recorded;
   recorded.name = file.name;
+  if (file.created_by_run) return recorded;  // absent before the run
   int err = 0;
   if (appends(file.kind)) {
     struct stat status {};
