@@ -219,7 +219,8 @@ void process_frame(RunContext& run, RunState& state) {
 // "storm_center".
 std::vector<JournalFile> frame_files(const OutputFileSet& set) {
   std::vector<JournalFile> files;
-  for (const OutputFile* file : set.selected_files()) files.push_back({file->name(), file->kind()});
+  for (const OutputFile* file : set.selected_files())
+    files.push_back({file->name(), file->kind(), output_file_created_by_run(file->name())});
   files.push_back({std::string(kStormCenterFile), FileKind::RewrittenText});
   return files;
 }
