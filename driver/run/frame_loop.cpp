@@ -270,7 +270,7 @@ void run_history_frames(RunContext& run) {
     read_history_frame(state.handle, run.config, state.sizes, state.domain, state.frame,
                        state.fields, state.work);
     check_frame_order(state.frame);
-    begin_frame(frame_files(run.output_files), state.frame.date_str);
+    begin_frame(frame_files(run.output_files), time_stamp_text(state.frame.date_str));
     keep_created_output_files();  // from here on the journal restores them
     process_frame(run, state);
     finish_frame();
