@@ -271,10 +271,11 @@ std::string opened_name(const std::string& path) {
 }
 
 // The status of a failed open and what it means, as the access layer says.
+constexpr std::size_t kStatusTextLength = 256;
 std::string open_status_text(std::int32_t status) {
-  std::string meaning;
+  std::string meaning(kStatusTextLength, ' ');
   std::int32_t text_status = 0;
-  ext_ncd_error_str(status, meaning, text_status);
+  ext_ncd_warning_str(status, meaning, text_status);
   return "the access layer answers status " + std::to_string(status) + " (" +
          std::string(trim_right(meaning)) + "), and the lines before this one say why";
 }

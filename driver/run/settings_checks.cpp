@@ -82,10 +82,11 @@ struct Spacing {
 
 Spacing given_spacing(float d) { return {d, "a spacing of " + fixed_text(d, 5) + " degrees"}; }
 
-// A spacing taken from the history file's "DX", divided by `divisor`.
-Spacing dx_spacing(float dx, float d, const char* divisor = "") {
-  return {d, "the history file's spacing \"DX\"" + std::string(divisor) + " of " +
-                 shortest_text(dx) + " degrees" + divisor};
+// A spacing taken from the history file's "DX" (a third of it on a
+// coarse domain).
+Spacing dx_spacing(float dx, float d, bool third = false) {
+  return {d, "the history file's spacing \"DX\" of " + shortest_text(dx) + " degrees" +
+                 (third ? ", divided by 3 on a coarse domain," : "")};
 }
 
 // A latlon grid of `width` degrees at spacing d: nx = odd grid size of
@@ -209,7 +210,7 @@ void check_basic(const RunConfig& config, const DomainAttributes& domain, Produc
   const float dxs = coarse ? domain.dx * kOneThird : domain.dx;
   const float d = s.grid_spacing > 0.0f ? s.grid_spacing : dxs;
   const Spacing spacing = s.grid_spacing > 0.0f ? given_spacing(d)
-                                                : dx_spacing(domain.dx, d, coarse ? " / 3" : "");
+                                                : dx_spacing(domain.dx, d, coarse);
   const std::string width_text = named(basic_width_setting(s), basic_width(s));
   refuse_if(latlon_grid_fault("the basic product's latlon grid", width_text, basic_width(s),
                               spacing, s.aspect_ratio, grids.basic_nx, grids.basic_ny));

@@ -276,9 +276,10 @@ TEST_F(RefusedRun, HistoryPathThatIsNotARegularFileIsRefused) {
   auto args = all_products();
   args[0] = fifo;
   expect_refused(args, kExitFailed,
-                 "tevanor: the history file \"" + fifo + "\" is not a regular file\n");
+                 "tevanor: the history file \"" + fifo + "\" is a named pipe (FIFO), not a "
+                 "regular file\n");
   args[0] = dir.path().string();
-  expect_refused(args, kExitFailed, "is not a regular file\n");
+  expect_refused(args, kExitFailed, "is a directory, not a regular file\n");
 }
 
 // ---- frames -----------------------------------------------------------------------
@@ -442,8 +443,11 @@ TEST_F(RefusedRun, RunEndingBeforeItsFirstFrameLeavesNoFileItCreated) {
     int status;
     const char* err;      // the error stream's last line
   } cases[] = {
-      {"history file missing", (dir / "missing.nc").string(), kExitFailed, "STOP\n"},
-      {"history path a directory", dir.path().string(), kExitFailed, "is not a regular file\n"},
+      {"history file missing", (dir / "missing.nc").string(), kExitFailed,
+       "missing.nc\" cannot be opened: the access layer answers status -1021 (NetCDF error), "
+       "and the lines before this one say why\n"},
+      {"history path a directory", dir.path().string(), kExitFailed,
+       "is a directory, not a regular file\n"},
       {"domain attribute missing", (dir / "no_dx.nc").string(), kExitFailed, "\"DX\""},
   };
   ASSERT_TRUE(SpoiltHistory({.frames = 1, .omit_domain_dx = true}).write(dir / "no_dx.nc"));

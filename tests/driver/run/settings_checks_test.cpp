@@ -124,8 +124,8 @@ TEST(CheckDomainSettings, ProductsTheSettingsBreakOnThisDomainEndTheRun) {
        "tevanor: argument 19 (aspect_ratio) 300000.00000 gives the level products' standard grid "
        "of 41 points a row more than 9999999 rows"},
       {"swath grid", [](RunConfig& c) { c.switches.do_swath = true; c.settings.box_width_d1 = 1e7f; },
-       "tevanor: argument 18 (box_width_d1) 10000000.00000 at a spacing of 0.10000 degrees gives "
-       "the swath grid more than 9999999 points a row"},
+       "tevanor: argument 18 (box_width_d1) 10000000.00000 at the history file's spacing \"DX\" "
+       "of 0.1 degrees gives the swath grid more than 9999999 points a row"},
       {"swath descriptor",
        [](RunConfig& c) {
          c.switches.do_swath = true;
@@ -136,8 +136,8 @@ TEST(CheckDomainSettings, ProductsTheSettingsBreakOnThisDomainEndTheRun) {
        "(box_width_d1) 20000.00000: XDEF first value -10060.00000 does not fit F11.5"},
       {"basic grid from DX",
        [](RunConfig& c) { c.switches.do_basic = true; c.settings.grid_spacing = 0.0f; c.settings.box_width_d1 = 1e7f; },
-       "tevanor: argument 18 (box_width_d1) 10000000.00000 at a spacing of 0.10000 degrees gives "
-       "the basic product's latlon grid more than 9999999 points a row"},
+       "tevanor: argument 18 (box_width_d1) 10000000.00000 at the history file's spacing \"DX\" "
+       "of 0.1 degrees gives the basic product's latlon grid more than 9999999 points a row"},
       {"automatic ring spacing",
        [](RunConfig& c) { c.switches.do_cylinder = true; c.settings.cyl_dr = 0.0f; c.settings.cyl_radius = 1e9f; },
        "cannot sample the storm cylinder: the ring count cyl_radius / cyl_dr"},
@@ -149,6 +149,46 @@ TEST(CheckDomainSettings, ProductsTheSettingsBreakOnThisDomainEndTheRun) {
     const auto result = test::run_in_child([&] { check_domain_settings(config, d.sizes, d.domain); });
     EXPECT_EQ(result.exit_status, 127) << c.what << "\n" << test::describe(result);
     EXPECT_NE(result.err.find(c.fault), std::string::npos) << c.what << ": " << result.err;
+  }
+}
+
+// A fault that the history file's spacing makes is said to be the
+// attribute's: the message names it and its value.
+TEST(CheckDomainSettings, FaultsOfTheHistoryFilesSpacingNameTheAttribute) {
+  const struct {
+    const char* what;
+    float dx, dy;
+    std::function<void(RunConfig&)> set;
+    std::string fault;
+  } cases[] = {
+      {"swath grid at a DX of 1e-30", 1e-30f, 0.1f,
+       [](RunConfig& c) { c.switches.do_swath = true; },
+       "tevanor: argument 18 (box_width_d1) 20.00000 at the history file's spacing \"DX\" of "
+       "1e-30 degrees gives the swath grid more than 9999999 points a row\n"},
+      {"basic grid at a third of a coarse DX", 0.3f, 0.3f,
+       [](RunConfig& c) {
+         c.switches.do_basic = c.switches.coarse_domain = true;
+         c.settings.grid_spacing = 0.0f;
+         c.settings.box_width_d1 = 1e7f;
+       },
+       "tevanor: argument 18 (box_width_d1) 10000000.00000 at the history file's spacing \"DX\" "
+       "of 0.3 degrees, divided by 3 on a coarse domain, gives the basic product's latlon grid "
+       "more than 9999999 points a row\n"},
+      {"automatic ring spacing at a DY of 1e-30", 0.1f, 1e-30f,
+       [](RunConfig& c) { c.switches.do_cylinder = true; c.settings.cyl_dr = 0.0f; },
+       "tevanor: argument 23 (cyl_dr) 0 asks for the storm cylinder's automatic ring spacing, "
+       "\"DY\" * 100 km rounded, and the history file's attribute \"DY\" (1e-30) gives 0 km: "
+       "give cyl_dr a ring spacing in km\n"},
+  };
+  for (const auto& c : cases) {
+    Domain d;
+    d.domain.dx = c.dx;
+    d.domain.dy = c.dy;
+    RunConfig config = base_config();
+    c.set(config);
+    const auto result = test::run_in_child([&] { check_domain_settings(config, d.sizes, d.domain); });
+    EXPECT_EQ(result.exit_status, 127) << c.what << "\n" << test::describe(result);
+    EXPECT_EQ(result.err, c.fault) << c.what;
   }
 }
 
