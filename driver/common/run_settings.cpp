@@ -122,15 +122,6 @@ std::string unreadable_diagnostic(int position, const SettingSlot& slot, std::st
 
 bool on(std::int32_t setting) { return setting == 1; }
 
-}  // namespace
-
-std::string usage_line() {
-  std::string line = "usage: tevanor history_file";
-  for (const SettingSlot& slot : kSettingSlots) line += std::string(" ") + slot.name;
-  return line;
-}
-
-namespace {
 
 // start_date is written in 10 and 11 columns and read back as YYYYMMDDHH.
 constexpr std::int32_t kFirstTenDigitNumber = 1'000'000'000;
@@ -187,6 +178,12 @@ std::string argument_value_fault(const std::vector<std::string>& arguments,
     return refused(25, "technique", settings.technique,
                    "holds a comma or a quote, which would split the ATCF records");
   return {};
+}
+
+std::string usage_line() {
+  std::string line = "usage: tevanor history_file";
+  for (const SettingSlot& slot : kSettingSlots) line += std::string(" ") + slot.name;
+  return line;
 }
 
 bool parse_run_settings(const std::vector<std::string>& arguments, RunSettings& settings,

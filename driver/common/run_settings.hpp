@@ -104,9 +104,8 @@ void derive_run_switches(RunConfig& config);
 // when they can: a history path longer than 240 characters (it would be
 // cut and name another file), a start_date that is not a date of ten
 // digits (YYYYMMDDHH: a month 1 to 12, a day of that month, an hour 0 to
-// 23), a
-// cyclone_number or technique holding a comma or a quote (they go into
-// the comma-separated ATCF records).
+// 23), a cyclone_number or technique holding a comma or a quote (they go
+// into the comma-separated ATCF records).
 std::string argument_value_fault(const std::vector<std::string>& arguments,
                                  const RunSettings& settings);
 

@@ -65,7 +65,7 @@ float read_spacing_attribute(std::int32_t handle, const char* name) {
   const float value = read_real_attribute(handle, name);
   if (!(value > 0.0f))
     stop_with(std::string("tevanor: the history file's attribute \"") + name + "\" (" +
-              fixed_text(value, 5) + ") is not a positive spacing");
+              shortest_text(value) + ") is not a positive spacing");
   return value;
 }
 

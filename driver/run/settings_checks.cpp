@@ -44,7 +44,7 @@ constexpr Setting kCylDazimuth{24, "cyl_dazimuth"};
 constexpr Setting kTdefCount{29, "tdef_count"};
 
 std::string named(const Setting& s, float value) {
-  return "argument " + std::to_string(s.position) + " (" + s.name + ") " + fixed_text(value, 5);
+  return "argument " + std::to_string(s.position) + " (" + s.name + ") " + shortest_text(value);
 }
 
 bool any_latlon_product(const RunSwitches& on) {
@@ -80,7 +80,7 @@ struct Spacing {
   std::string text;
 };
 
-Spacing given_spacing(float d) { return {d, "a spacing of " + fixed_text(d, 5) + " degrees"}; }
+Spacing given_spacing(float d) { return {d, "a spacing of " + shortest_text(d) + " degrees"}; }
 
 // A spacing taken from the history file's "DX" (a third of it on a
 // coarse domain).
