@@ -60,12 +60,12 @@ TEST(ArgumentSettingsFault, OnlyTheSettingsOfProductsThatAreOnCount) {
        "must not be negative"},
       {"basic with a tiny spacing",
        [&](RunConfig& c) { on(&RunSwitches::do_basic)(c); c.settings.grid_spacing = 1e-6f; },
-       "argument 18 (box_width_d1) 20 with argument 20 (grid_spacing) 1e-06 at a "
-       "spacing of 1e-06 degrees gives the basic product's latlon grid more than 9999999 "
+       "argument 18 (box_width_d1) 20 with argument 20 (grid_spacing) 0.000001 at a "
+       "spacing of 0.000001 degrees gives the basic product's latlon grid more than 9999999 "
        "points a row"},
       {"basic with a huge aspect ratio",
        [&](RunConfig& c) { on(&RunSwitches::do_basic)(c); c.settings.aspect_ratio = 1e6f; },
-       "argument 19 (aspect_ratio) 1e+06 gives the basic product's latlon grid of 201 "
+       "argument 19 (aspect_ratio) 1000000 gives the basic product's latlon grid of 201 "
        "points a row more than 9999999 rows"},
       {"basic with its spacing from DX", [&](RunConfig& c) { on(&RunSwitches::do_basic)(c); c.settings.grid_spacing = 0.0f; }, ""},
       {"cylinder with a negative ring spacing",
@@ -124,7 +124,7 @@ TEST(CheckDomainSettings, ProductsTheSettingsBreakOnThisDomainEndTheRun) {
        "tevanor: argument 19 (aspect_ratio) 300000 gives the level products' standard grid "
        "of 41 points a row more than 9999999 rows"},
       {"swath grid", [](RunConfig& c) { c.switches.do_swath = true; c.settings.box_width_d1 = 1e7f; },
-       "tevanor: argument 18 (box_width_d1) 1e+07 at the history file's spacing \"DX\" "
+       "tevanor: argument 18 (box_width_d1) 10000000 at the history file's spacing \"DX\" "
        "of 0.1 degrees gives the swath grid more than 9999999 points a row"},
       {"swath descriptor",
        [](RunConfig& c) {
@@ -136,7 +136,7 @@ TEST(CheckDomainSettings, ProductsTheSettingsBreakOnThisDomainEndTheRun) {
        "(box_width_d1) 20000: XDEF first value -10060.00000 does not fit F11.5"},
       {"basic grid from DX",
        [](RunConfig& c) { c.switches.do_basic = true; c.settings.grid_spacing = 0.0f; c.settings.box_width_d1 = 1e7f; },
-       "tevanor: argument 18 (box_width_d1) 1e+07 at the history file's spacing \"DX\" "
+       "tevanor: argument 18 (box_width_d1) 10000000 at the history file's spacing \"DX\" "
        "of 0.1 degrees gives the basic product's latlon grid more than 9999999 points a row"},
       {"automatic ring spacing",
        [](RunConfig& c) { c.switches.do_cylinder = true; c.settings.cyl_dr = 0.0f; c.settings.cyl_radius = 1e9f; },
@@ -171,7 +171,7 @@ TEST(CheckDomainSettings, FaultsOfTheHistoryFilesSpacingNameTheAttribute) {
          c.settings.grid_spacing = 0.0f;
          c.settings.box_width_d1 = 1e7f;
        },
-       "tevanor: argument 18 (box_width_d1) 1e+07 at the history file's spacing \"DX\" "
+       "tevanor: argument 18 (box_width_d1) 10000000 at the history file's spacing \"DX\" "
        "of 0.3 degrees, divided by 3 on a coarse domain, gives the basic product's latlon grid "
        "more than 9999999 points a row\n"},
       {"automatic ring spacing at a DY of 1e-30", 0.1f, 1e-30f,

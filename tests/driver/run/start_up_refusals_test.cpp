@@ -108,31 +108,32 @@ std::vector<StormCenterCase> storm_center_cases() {
   };
 }
 
-TEST_F(StartUpRefusal, StormCenterTheFirstFrameCannotStartFromIsRefusedInAFreshDirectory) {
-  make();
+// Each case in turn; in a fresh directory nothing but "storm_center" is
+// then left.
+void refuse_each_storm_center(StartUpRefusal& t, bool fresh) {
   for (const auto& c : storm_center_cases()) {
     SCOPED_TRACE(c.what);
-    fs::remove(dir / kStormCenter);
-    c.make(dir);
-    expect_refused(all_products(history), kExitDiagnostic,
-                   "tevanor: file \"storm_center\" " + c.reason + kMustHold);
-    EXPECT_EQ(directory_entries(dir.path()),
-              fs::exists(fs::symlink_status(dir / kStormCenter))
+    fs::remove(t.dir / kStormCenter);
+    c.make(t.dir);
+    t.expect_refused(t.all_products(t.history), kExitDiagnostic,
+                     "tevanor: file \"storm_center\" " + c.reason + kMustHold);
+    if (!fresh) continue;
+    EXPECT_EQ(directory_entries(t.dir.path()),
+              fs::exists(fs::symlink_status(t.dir / kStormCenter))
                   ? std::vector<std::string>{kStormCenter}
                   : std::vector<std::string>{});
   }
 }
 
+TEST_F(StartUpRefusal, StormCenterTheFirstFrameCannotStartFromIsRefusedInAFreshDirectory) {
+  make();
+  refuse_each_storm_center(*this, true);
+}
+
 TEST_F(StartUpRefusal, StormCenterTheFrameCannotStartFromIsRefusedAfterASoundFrame) {
   make();
   sound_frame();
-  for (const auto& c : storm_center_cases()) {
-    SCOPED_TRACE(c.what);
-    fs::remove(dir / kStormCenter);
-    c.make(dir);
-    expect_refused(all_products(history), kExitDiagnostic,
-                   "tevanor: file \"storm_center\" " + c.reason + kMustHold);
-  }
+  refuse_each_storm_center(*this, false);
 }
 
 // A history file without frames never reads "storm_center", but start-up
@@ -282,7 +283,7 @@ TEST_F(StartUpRefusal, FrameWhoseForecastHourNoRecordCanHoldIsRefused) {
        "records' hour columns cannot hold: a frame's forecast hour lies in -99..999 (XTIME from "
        "-5999 to 59999 minutes)\n"},
       {"1e9",
-       "tevanor: history field \"XTIME\" (1e+09 minutes) gives the forecast hour 16666666, "
+       "tevanor: history field \"XTIME\" (1000000000 minutes) gives the forecast hour 16666666, "
        "which the records' hour columns cannot hold: a frame's forecast hour lies in -99..999 "
        "(XTIME from -5999 to 59999 minutes)\n"},
       {"-6000",
