@@ -343,6 +343,10 @@ TEST(StormCentreGridTest, GridWithoutAUsableWindowStopsTheRun) {
               ::testing::ExitedWithCode(1), "too small");
 }
 
+// The first line of a child's error stream (under the leak checker a child
+// forked beside the search's threads adds lines of its own).
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+
 // What every refusal of the file's content says after its reason.
 constexpr const char* kMustHold =
     "; it must hold the storm's latitude (degrees north), longitude (degrees east) and forecast "
@@ -379,7 +383,7 @@ TEST_F(StormCentreTest, StormCenterThatCannotBeUsedEndsTheRun) {
     if (c.content) write_text(centre_file, content);
     const auto r = test::run_in_child_bounded([&] { read_storm_center(centre_file); });
     EXPECT_EQ(r.exit_status, 127) << test::describe(r);
-    EXPECT_EQ(r.err, "tevanor: file \"" + centre_file + "\" " + c.reason + kMustHold);
+    EXPECT_EQ(first_line(r.err), "tevanor: file \"" + centre_file + "\" " + c.reason + kMustHold);
     if (c.content)
       EXPECT_EQ(read_text(centre_file), content) << c.reason;
     else
@@ -407,7 +411,7 @@ TEST_F(StormCentreTest, StormCenterThatIsNoRegularFileIsRefusedWithoutBlocking) 
     c.make();
     const auto r = test::run_in_child_bounded([&] { read_storm_center(centre_file); });
     EXPECT_EQ(r.exit_status, 127) << test::describe(r);
-    EXPECT_EQ(r.err, "tevanor: file \"" + centre_file + "\" " + c.reason + kMustHold);
+    EXPECT_EQ(first_line(r.err), "tevanor: file \"" + centre_file + "\" " + c.reason + kMustHold);
   }
 }
 
@@ -431,7 +435,7 @@ TEST_F(StormCentreTest, StormCenterThatCannotBeRewrittenIsRefused) {
   });
   fs::permissions(targets, fs::perms::owner_all);
   EXPECT_EQ(r.exit_status, 127) << test::describe(r);
-  EXPECT_EQ(r.err, "tevanor: file \"" + centre_file + "\" cannot be rewritten: each frame writes "
+  EXPECT_EQ(first_line(r.err), "tevanor: file \"" + centre_file + "\" cannot be rewritten: each frame writes "
                    "its fix to \"" + target + ".new\" and renames it over \"" + target +
                    "\", and the directory \"" + fs::path(target).parent_path().string() +
                    "\" does not allow it (Permission denied)\n");
