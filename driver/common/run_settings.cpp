@@ -134,7 +134,11 @@ int days_in_month(int year, int month) {
   return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
 }
 
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(int n) {
+  std::string text(n < 10 ? 1 : 0, '0');
+  text += std::to_string(n);
+  return text;
+}
 
 // Why start_date is no date YYYYMMDDHH; empty when it is one.
 std::string start_date_fault(std::int32_t date) {
