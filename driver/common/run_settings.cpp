@@ -103,11 +103,11 @@ std::string named_positions(int first, int last) {
 }
 
 std::string missing_diagnostic(int position, std::size_t given) {
+  const std::string takes = "the program takes " + std::to_string(kArgumentCount);
+  if (given == 0) return "tevanor: no arguments were given: " + takes + "\n" + usage_line();
   const std::string count =
-      given == 0 ? "no arguments were given"
-                 : std::to_string(given) + (given == 1 ? " argument was" : " arguments were") +
-                       " given";
-  return "tevanor: " + count + ": the program takes " + std::to_string(kArgumentCount) + ", and " +
+      std::to_string(given) + (given == 1 ? " argument was" : " arguments were") + " given";
+  return "tevanor: " + count + ": " + takes + ", and " +
          named_positions(position, kArgumentCount) + "\n" + usage_line();
 }
 

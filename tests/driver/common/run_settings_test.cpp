@@ -176,8 +176,7 @@ TEST(RunSettings, TooFewArgumentsSayHowManyAndShowTheUsage) {
     std::size_t given;
     std::string first_line;
   } cases[] = {
-      {0, "tevanor: no arguments were given: the program takes 29, and arguments 2 (do_sigma) to "
-          "29 (tdef_count) are missing"},
+      {0, "tevanor: no arguments were given: the program takes 29"},
       {1, "tevanor: 1 argument was given: the program takes 29, and arguments 2 (do_sigma) to 29 "
           "(tdef_count) are missing"},
       {16, "tevanor: 16 arguments were given: the program takes 29, and arguments 17 (box_width) "

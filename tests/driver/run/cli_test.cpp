@@ -74,8 +74,7 @@ TEST(Cli, TooFewArgumentsSayHowManyAndShowTheUsage) {
   const ChildResult result = run_tevanor({}, dir);
   EXPECT_EQ(result.exit_status, kExitDiagnostic) << describe(result);
   EXPECT_EQ(result.err,
-            "tevanor: no arguments were given: the program takes 29, and arguments 2 (do_sigma) "
-            "to 29 (tdef_count) are missing\n"
+            "tevanor: no arguments were given: the program takes 29\n"
             "usage: tevanor history_file do_sigma do_pressure do_height do_swath do_basic "
             "do_cylinder track_tilt do_cfad keep_rim refine_coarse surface_layer domain_id "
             "basin_letter cyclone_number start_date box_width box_width_d1 aspect_ratio "
