@@ -1,15 +1,36 @@
-// qmx_io: the ext_ncd_ operations of the model-file access layer (set-up,
-// inquiries, status texts, opening for read and update, closing, time-frame
-// and variable cursors, field reading, global attribute reading). The
-// writing side (write open and commit, field and attribute writes, the
-// metadata families) declares its operations in its own headers.
+// io/: the model-file access layer, the program's one way into its netCDF
+// model files. This header declares the ext_ncd_ operations of the reading
+// side, the ones the driver calls: set-up, inquiries, status texts, opening
+// for read and update, closing, the time-frame and variable cursors, field
+// reading and global attribute reading. The writing side (write open and
+// commit, field and attribute writes, the metadata families) is declared in
+// qmx_io_write.hpp, the status codes in qmx_status.hpp.
 //
-// Argument conventions:
-//   - Status is always the last argument; it receives STATUS_OK or a code of
-//     qmx_status.hpp. No exception leaves these operations.
-//   - In texts are const std::string&; the declared length is the string's
-//     size. Out texts are std::string& whose current size is the declared
-//     length; they are filled cut or blank-padded to it unless said so.
+// Conventions every operation keeps, the writing side's too:
+//   - Status is always the last argument, and always an out argument: it
+//     receives STATUS_OK or a code of qmx_status.hpp. No exception leaves
+//     an operation and none ends the run; what a refusal means is for the
+//     caller to decide.
+//   - Texts have fixed lengths and are blank-padded. An in text is a const
+//     std::string& whose size is its declared length; an out text is a
+//     std::string& whose current size is its declared length, filled cut
+//     or blank-padded to it unless said so. Names have fixed widths:
+//     variable and dimension names 31 characters, metadata variable names
+//     80, file names up to 255, and time stamps exactly 19 (a DateStr of
+//     another length is refused). Trailing blanks never count: "U10" and
+//     "U10" padded to 31 are one variable, in a lookup and in the name the
+//     netCDF library is given.
+//   - A refusal sends one warning (none for the answers of normal use: no
+//     more times or variables, a time ext_ncd_set_time does not find, more
+//     metadata than asked for), printed while the debug level is at least
+//     1, on the error stream and on standard output. It is the reason, the
+//     reporting source ("qmx_io"; "field_routines" for the typed field I/O;
+//     a metadata family's name and its type word), ", line" and the site
+//     number of that message. Site numbers are fixed, one per reporting
+//     place, and are not the lines of these sources: logs are searched for
+//     them and callers and tests match them, so a number stays with its
+//     message when the code moves, and a new message takes a number of its
+//     own.
 //   - Integers are std::int32_t. Extent vectors (DomainStart ... SectionEnd)
 //     are pointers to one entry per dimension in memory order, fastest first;
 //     an operation touches only the entries its number of dimensions names

@@ -12,10 +12,11 @@
 //   per time stamp: ext_ncd_write_field, ext_ncd_put_var_td_*, ...
 //   ext_ncd_ioclose
 //
-// The argument conventions are those of qmx_io.hpp: Status last; in texts
-// const std::string& (declared length = size); out texts std::string& of
-// their declared length; extent vectors one entry per dimension in memory
-// order. Field values are interpreted by FieldType (TYPE_REAL float,
+// The conventions are those of qmx_io.hpp: Status last; fixed-length,
+// blank-padded texts and names (in texts const std::string& of their
+// declared length, out texts std::string& of theirs); warnings ending in
+// their fixed site numbers; extent vectors one entry per dimension in
+// memory order. Field values are interpreted by FieldType (TYPE_REAL float,
 // TYPE_DOUBLE double, TYPE_INTEGER std::int32_t, TYPE_LOGICAL std::int32_t,
 // non-zero = true). Metadata values are typed arrays of Count values;
 // logical metadata values are bool.

@@ -42,16 +42,17 @@ std::string_view without_plus(std::string_view token) {
   return token;
 }
 
-bool parse_integer(std::string_view token, std::int32_t& value) {
+FreeReadFault parse_integer(std::string_view token, std::int32_t& value) {
   std::string_view body = token;
   if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
-  if (body.empty() || digit_run(body) != body.size()) return false;
+  if (body.empty() || digit_run(body) != body.size()) return FreeReadFault::NotOfTheType;
   const std::string_view number = without_plus(token);
   std::int32_t parsed = 0;
   const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed);
-  if (ec != std::errc() || ptr != number.data() + number.size()) return false;
+  if (ec == std::errc::result_out_of_range) return FreeReadFault::OutOfRange;
+  if (ec != std::errc() || ptr != number.data() + number.size()) return FreeReadFault::NotOfTheType;
   value = parsed;
-  return true;
+  return FreeReadFault::None;
 }
 
 // Checks the form [sign] digits [. [digits]] | [sign] . digits, then an
@@ -92,14 +93,15 @@ bool normalised_real(std::string_view token, std::string& out) {
 }
 
 template <typename Real>
-bool parse_real(std::string_view token, Real& value) {
+FreeReadFault parse_real(std::string_view token, Real& value) {
   std::string number;
-  if (!normalised_real(token, number)) return false;
+  if (!normalised_real(token, number)) return FreeReadFault::NotOfTheType;
   Real parsed = 0;
   const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed);
-  if (ec != std::errc() || ptr != number.data() + number.size()) return false;
+  if (ec == std::errc::result_out_of_range) return FreeReadFault::OutOfRange;
+  if (ec != std::errc() || ptr != number.data() + number.size()) return FreeReadFault::NotOfTheType;
   value = parsed;
-  return true;
+  return FreeReadFault::None;
 }
 
 // Reads a quoted value whose opening mark stands at `start`; `end` is the
@@ -140,36 +142,40 @@ void FreeInputReader::advance_past(std::size_t end) {
   pos_ = pos;
 }
 
-bool FreeInputReader::integer(std::int32_t& value) {
-  std::string_view token;
-  std::size_t end = 0;
-  if (!next_token(token, end) || !parse_integer(token, value)) return false;
+bool FreeInputReader::took(FreeReadFault fault, std::size_t end) {
+  fault_ = fault;
+  if (fault != FreeReadFault::None) return false;
   advance_past(end);
   return true;
+}
+
+bool FreeInputReader::integer(std::int32_t& value) {
+  std::size_t end = 0;
+  token_ = {};
+  if (!next_token(token_, end)) return took(FreeReadFault::NoValue, end);
+  return took(parse_integer(token_, value), end);
 }
 
 bool FreeInputReader::real(float& value) {
-  std::string_view token;
   std::size_t end = 0;
-  if (!next_token(token, end) || !parse_real(token, value)) return false;
-  advance_past(end);
-  return true;
+  token_ = {};
+  if (!next_token(token_, end)) return took(FreeReadFault::NoValue, end);
+  return took(parse_real(token_, value), end);
 }
 
 bool FreeInputReader::text(std::string& value) {
-  std::string_view token;
   std::size_t end = 0;
-  if (!next_token(token, end)) return false;
+  token_ = {};
+  if (!next_token(token_, end)) return took(FreeReadFault::NoValue, end);
   std::string chars;
-  const std::size_t start = static_cast<std::size_t>(token.data() - text_.data());
-  if (is_quote(token.front())) {
-    if (!unquote(text_, start, chars, end)) return false;
+  const std::size_t start = static_cast<std::size_t>(token_.data() - text_.data());
+  if (is_quote(token_.front())) {
+    if (!unquote(text_, start, chars, end)) return took(FreeReadFault::NotOfTheType, end);
   } else {
-    chars.assign(token);
+    chars.assign(token_);
   }
   assign_padded(value, chars);
-  advance_past(end);
-  return true;
+  return took(FreeReadFault::None, end);
 }
 
 bool read_free_integer(std::string_view text, std::int32_t& value) {
@@ -182,6 +188,18 @@ bool read_free_real(std::string_view text, float& value) {
 
 bool read_free_text(std::string_view text, std::string& value) {
   return FreeInputReader(text).text(value);
+}
+
+std::string shortest_text(float value) {
+  // Fixed-point while that stays short ("300000", "0.000001"), otherwise
+  // with an exponent ("1e-30").
+  constexpr std::ptrdiff_t kLongestFixedText = 10;
+  char buffer[64];
+  const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (fixed.ec == std::errc() && fixed.ptr - buffer <= kLongestFixedText)
+    return std::string(buffer, fixed.ptr);
+  const auto general = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return general.ec == std::errc() ? std::string(buffer, general.ptr) : std::string();
 }
 
 }  // namespace tevanor

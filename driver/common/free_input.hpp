@@ -16,7 +16,9 @@
 // Forms outside these are refused rather than guessed at: a repeat count
 // ("2*1"), a real for an integer ("5."), a null value (a comma or slash
 // where a value belongs), a quoted text without its closing mark, a number
-// that does not fit the type. A refused read leaves the value unchanged.
+// that does not fit the type. A refused read leaves the value unchanged,
+// and the reader tells why it was refused and what the value's characters
+// were, so that a message can show the value as it was written.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,14 @@
 #include <string_view>
 
 namespace tevanor {
+
+// Why a read took no value.
+enum class FreeReadFault {
+  None,          // a value was read
+  NoValue,       // the input ends (or a slash, or a null value) where the value belongs
+  NotOfTheType,  // characters that are no value of the type ("x5", "5." for an integer)
+  OutOfRange,    // a number of the type's form that the type cannot hold ("9999999999")
+};
 
 // Reads the first value of `text`; text after it is ignored. False when the
 // text holds no value of the type (empty, only blanks, a letter where a
@@ -46,6 +56,11 @@ class FreeInputReader {
   bool real(float& value);
   bool text(std::string& value);
 
+  // Why the last read was refused (None after a read that took a value).
+  FreeReadFault fault() const { return fault_; }
+  // The characters of the last value read or refused (empty with NoValue).
+  std::string_view token() const { return token_; }
+
   // Characters not yet consumed.
   std::string_view rest() const { return text_.substr(pos_); }
 
@@ -54,9 +69,19 @@ class FreeInputReader {
   // slash or at a null value.
   bool next_token(std::string_view& token, std::size_t& end);
   void advance_past(std::size_t end);
+  // Notes the outcome of a read; true when it took a value.
+  bool took(FreeReadFault fault, std::size_t end);
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  FreeReadFault fault_ = FreeReadFault::None;
+  std::string_view token_;
 };
+
+// The shortest text that reads back as `value`, in fixed point while that
+// takes at most 10 characters ("0.18", "720", "1000000000", "0.000001"),
+// otherwise with an exponent ("1e-30", "3.4e+38"): for messages that show
+// a number as a file or an argument may hold it.
+std::string shortest_text(float value);
 
 }  // namespace tevanor

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -134,6 +135,12 @@ void track_created_output_files() {
   static const bool registered = std::atexit(remove_created_files_at_exit) == 0;
   if (!registered) fail_run("tevanor: cannot register the removal of the files a failed run created");
   created_files().tracked = true;
+}
+
+bool output_file_created_by_run(const std::string& name) {
+  const CreatedFiles& created = created_files();
+  return created.tracked &&
+         std::find(created.names.begin(), created.names.end(), name) != created.names.end();
 }
 
 void keep_created_output_files() {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "output_file.hpp"
@@ -83,5 +84,9 @@ OutputFileSet open_output_files(const RunSwitches& switches);
 // (which leaves the files it created, empty).
 void track_created_output_files();
 void keep_created_output_files();
+
+// Whether the file `name` of the set is one this run created, while they
+// are tracked.
+bool output_file_created_by_run(const std::string& name);
 
 }  // namespace tevanor

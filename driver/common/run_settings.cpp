@@ -60,20 +60,19 @@ const char* const kHistoryFieldNames[kHistoryFieldCount] = {
 constexpr float kDefaultAspectRatio = 0.8f;
 constexpr float kCoarseSpacing = 0.1f;  // rotated degrees
 
-// Reads one value into the setting; false when the text holds none.
-bool read_setting(std::string_view text, const SettingMember& member, RunSettings& settings) {
+// Reads one value into the setting; the fault when the text holds none.
+FreeReadFault read_setting(std::string_view text, const SettingMember& member,
+                           RunSettings& settings) {
   struct Reader {
-    std::string_view text;
+    FreeInputReader reader;
     RunSettings& settings;
-    bool operator()(std::int32_t RunSettings::*m) const {
-      return read_free_integer(text, settings.*m);
-    }
-    bool operator()(float RunSettings::*m) const { return read_free_real(text, settings.*m); }
-    bool operator()(std::string RunSettings::*m) const {
-      return read_free_text(text, settings.*m);
-    }
+    bool operator()(std::int32_t RunSettings::*m) { return reader.integer(settings.*m); }
+    bool operator()(float RunSettings::*m) { return reader.real(settings.*m); }
+    bool operator()(std::string RunSettings::*m) { return reader.text(settings.*m); }
   };
-  return std::visit(Reader{text, settings}, member);
+  Reader read{FreeInputReader(text), settings};
+  std::visit(read, member);
+  return read.reader.fault();
 }
 
 const char* expected_value(const SettingMember& member) {
@@ -87,21 +86,73 @@ const char* expected_value(const SettingMember& member) {
   }
 }
 
-std::string missing_diagnostic(int position, const char* name, std::size_t given) {
-  return "tevanor: argument " + std::to_string(position) + " (" + name +
-         ") is missing: the program takes " + std::to_string(kArgumentCount) +
-         " arguments, " + std::to_string(given) + " were given";
+// What the setting's type can hold, for a number it cannot.
+const char* value_range(const SettingMember& member) {
+  return member.index() == 0
+             ? "a whole number from -2147483648 to 2147483647"
+             : "a number of magnitude from 1.4e-45 to 3.4028235e+38, or 0";
 }
 
-std::string unreadable_diagnostic(int position, const SettingSlot& slot, std::string_view text) {
-  return "tevanor: argument " + std::to_string(position) + " (" + slot.name + ") \"" +
-         std::string(text) + "\" is not " + expected_value(slot.member);
+// The names of positions first..last, with "to" between the ends.
+std::string named_positions(int first, int last) {
+  const auto named = [](int position) {
+    return std::to_string(position) + " (" + kSettingSlots[position - 2].name + ")";
+  };
+  if (first == last) return "argument " + named(first) + " is missing";
+  return "arguments " + named(first) + " to " + named(last) + " are missing";
+}
+
+std::string missing_diagnostic(int position, std::size_t given) {
+  const std::string takes = "the program takes " + std::to_string(kArgumentCount);
+  if (given == 0) return "tevanor: no arguments were given: " + takes + "\n" + usage_line();
+  const std::string count =
+      std::to_string(given) + (given == 1 ? " argument was" : " arguments were") + " given";
+  return "tevanor: " + count + ": " + takes + ", and " +
+         named_positions(position, kArgumentCount) + "\n" + usage_line();
+}
+
+std::string unreadable_diagnostic(int position, const SettingSlot& slot, std::string_view text,
+                                  FreeReadFault fault) {
+  const std::string start = "tevanor: argument " + std::to_string(position) + " (" + slot.name +
+                            ") \"" + std::string(text) + "\" ";
+  if (fault == FreeReadFault::OutOfRange)
+    return start + "is out of range for the setting: " + value_range(slot.member);
+  return start + "is not " + expected_value(slot.member);
 }
 
 bool on(std::int32_t setting) { return setting == 1; }
 
+
 // start_date is written in 10 and 11 columns and read back as YYYYMMDDHH.
 constexpr std::int32_t kFirstTenDigitNumber = 1'000'000'000;
+constexpr int kMonths = 12, kHoursPerDay = 24;
+
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  constexpr int kDays[kMonths] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
+}
+
+std::string two_digits(int n) {
+  std::string text(n < 10 ? 1 : 0, '0');
+  text += std::to_string(n);
+  return text;
+}
+
+// Why start_date is no date YYYYMMDDHH; empty when it is one.
+std::string start_date_fault(std::int32_t date) {
+  if (date < kFirstTenDigitNumber) return "is not a date of ten digits (YYYYMMDDHH)";
+  const int hour = date % 100, day = date / 100 % 100, month = date / 10'000 % 100;
+  const int year = date / 1'000'000;
+  const std::string not_a_date = "is not a date (YYYYMMDDHH): ";
+  if (month < 1 || month > kMonths) return not_a_date + "there is no month " + two_digits(month);
+  if (day < 1 || day > days_in_month(year, month))
+    return not_a_date + "month " + two_digits(month) + " of " + std::to_string(year) +
+           " has no day " + two_digits(day);
+  if (hour >= kHoursPerDay) return not_a_date + "there is no hour " + two_digits(hour) + " (00 to 23)";
+  return {};
+}
 
 // The texts of the ATCF records are separated by commas.
 bool holds_separator(const std::string& text) {
@@ -122,9 +173,8 @@ std::string argument_value_fault(const std::vector<std::string>& arguments,
     return "tevanor: argument 1 (history_file) is " + std::to_string(arguments[0].size()) +
            " characters long: a path of at most " + std::to_string(kHistoryFileLength) +
            " characters is taken";
-  if (settings.start_date < kFirstTenDigitNumber)
-    return refused(16, "start_date", std::to_string(settings.start_date),
-                   "is not a date of ten digits (YYYYMMDDHH)");
+  if (const std::string fault = start_date_fault(settings.start_date); !fault.empty())
+    return refused(16, "start_date", arguments.at(15), fault);
   if (holds_separator(settings.cyclone_number))
     return refused(15, "cyclone_number", settings.cyclone_number,
                    "holds a comma or a quote, which would split the ATCF records");
@@ -132,6 +182,12 @@ std::string argument_value_fault(const std::vector<std::string>& arguments,
     return refused(25, "technique", settings.technique,
                    "holds a comma or a quote, which would split the ATCF records");
   return {};
+}
+
+std::string usage_line() {
+  std::string line = "usage: tevanor history_file";
+  for (const SettingSlot& slot : kSettingSlots) line += std::string(" ") + slot.name;
+  return line;
 }
 
 bool parse_run_settings(const std::vector<std::string>& arguments, RunSettings& settings,
@@ -142,12 +198,13 @@ bool parse_run_settings(const std::vector<std::string>& arguments, RunSettings& 
     const int position = static_cast<int>(index) + 1;
     const SettingSlot& slot = kSettingSlots[index - 1];
     if (index >= arguments.size()) {
-      diagnostic = missing_diagnostic(position, slot.name, arguments.size());
+      diagnostic = missing_diagnostic(position, arguments.size());
       return false;
     }
     const std::string_view text = std::string_view(arguments[index]).substr(0, kArgumentTextLength);
-    if (!read_setting(text, slot.member, settings)) {
-      diagnostic = unreadable_diagnostic(position, slot, arguments[index]);
+    const FreeReadFault fault = read_setting(text, slot.member, settings);
+    if (fault != FreeReadFault::None) {
+      diagnostic = unreadable_diagnostic(position, slot, arguments[index], fault);
       return false;
     }
   }

@@ -76,12 +76,22 @@ struct RunConfig {
   HistoryFieldTable history_fields;
 };
 
+// The command line's form, the 29 arguments by name:
+//   usage: tevanor history_file do_sigma do_pressure ... tdef_count
+std::string usage_line();
+
 // Reads the command-line arguments after the program name into `settings`,
 // in position order. Position 1 is taken as it stands, cut or padded to 240
 // characters; positions 2 to 29 are read from their first 20 characters by
 // the free-format input rules. Returns false at the first argument that is
 // missing or holds no value of its setting's type, with a diagnostic naming
-// it; arguments after position 29 are not looked at.
+// it; arguments after position 29 are not looked at. Too few arguments give
+// two lines, how many were given and which are missing, then usage_line:
+//   tevanor: 28 arguments were given: the program takes 29, and argument 29
+//   (tdef_count) is missing
+// A number of the setting's form that its type cannot hold ("9999999999",
+// "3.5e38") is said to be out of range for the setting; the argument is
+// shown as it was given.
 bool parse_run_settings(const std::vector<std::string>& arguments, RunSettings& settings,
                         std::string& diagnostic);
 
@@ -92,9 +102,10 @@ void derive_run_switches(RunConfig& config);
 
 // Why values that were read cannot be used, naming the argument; empty
 // when they can: a history path longer than 240 characters (it would be
-// cut and name another file), a start_date that is not ten digits, a
-// cyclone_number or technique holding a comma or a quote (they go into
-// the comma-separated ATCF records).
+// cut and name another file), a start_date that is not a date of ten
+// digits (YYYYMMDDHH: a month 1 to 12, a day of that month, an hour 0 to
+// 23), a cyclone_number or technique holding a comma or a quote (they go
+// into the comma-separated ATCF records).
 std::string argument_value_fault(const std::vector<std::string>& arguments,
                                  const RunSettings& settings);
 

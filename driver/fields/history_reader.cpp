@@ -13,12 +13,14 @@
 #include "e2a_grid.hpp"
 #include "fixed_format.hpp"
 #include "free_format.hpp"
+#include "free_input.hpp"
 #include "message_streams.hpp"
 #include "number_text.hpp"
 #include "physical_constants.hpp"
 #include "qmx_io.hpp"
 #include "qmx_status.hpp"
 #include "stop.hpp"
+#include "small_file.hpp"
 #include "text.hpp"
 
 namespace tevanor {
@@ -63,7 +65,7 @@ float read_spacing_attribute(std::int32_t handle, const char* name) {
   const float value = read_real_attribute(handle, name);
   if (!(value > 0.0f))
     stop_with(std::string("tevanor: the history file's attribute \"") + name + "\" (" +
-              fixed_text(value, 5) + ") is not a positive spacing");
+              shortest_text(value) + ") is not a positive spacing");
   return value;
 }
 
@@ -252,17 +254,37 @@ void read_variable(std::int32_t handle, const std::string& date_str, const std::
 
 // A FIFO or a device would block the open or feed it no file: only a
 // regular file (or a path that does not exist, which the open refuses) is
-// handed to the access layer.
-bool exists_as_other_than_file(const std::string& path) {
+// handed to the access layer. What the path is otherwise; empty for those.
+std::string kind_other_than_file(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  return file_kind_text(st.st_mode);
+}
+
+// The name the history file is examined and opened by. The netCDF library
+// takes a name that starts with blanks, or one that looks like a URL, for
+// another file than the one the name gives; "./" before a relative name
+// keeps it the name of that file.
+std::string opened_name(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  return "./" + path;
+}
+
+// The status of a failed open and what it means, as the access layer says.
+constexpr std::size_t kStatusTextLength = 256;
+std::string open_status_text(std::int32_t status) {
+  std::string meaning(kStatusTextLength, ' ');
+  std::int32_t text_status = 0;
+  ext_ncd_warning_str(status, meaning, text_status);
+  return "the access layer answers status " + std::to_string(status) + " (" +
+         std::string(trim_right(meaning)) + "), and the lines before this one say why";
 }
 
 // A classic file cut short after its header reads as zeros: refuse it.
-void check_history_extent(const std::string& path) {
+void check_history_extent(const std::string& name, const std::string& path) {
   DataExtent extent;
   std::string reason;
-  if (!model_file_data_extent(path, extent, reason))
+  if (!model_file_data_extent(name, extent, reason))
     stop_with("tevanor: the history file \"" + path + "\" cannot be inquired: " + reason);
   if (extent.short_file())
     stop_with("tevanor: the history file \"" + path + "\" is cut short: it holds " +
@@ -280,7 +302,7 @@ void check_distinct_stamps(std::int32_t handle) {
   while (status == STATUS_OK) {
     if (!seen.insert(std::string(trim_right(stamp))).second)
       stop_with("tevanor: the history file holds two frames with the time stamp \"" +
-                std::string(trim_right(stamp)) + "\"");
+                time_stamp_text(stamp) + "\"");
     ext_ncd_get_next_time(handle, stamp, status);
   }
   do {
@@ -369,6 +391,22 @@ void derive_egrid_sizes(GridSizes& sizes) {
   sizes.nz = static_cast<std::int32_t>(nz);
 }
 
+// The rotated grid lies on the sphere: its columns span at most a full
+// turn of rotated longitude, its rows at most the 180 degrees from pole to
+// pole.
+constexpr double kFullTurn = 360.0, kPoleToPole = 180.0;
+
+void check_grid_span(const char* attribute, float spacing, std::int32_t points, const char* what,
+                     double largest, const char* limit) {
+  const double span = static_cast<double>(points - 1) * spacing;
+  if (span <= largest) return;
+  stop_with(std::string("tevanor: the history file's attribute \"") + attribute + "\" (" +
+            shortest_text(spacing) + ") spreads the grid's " + std::to_string(points) + " " +
+            what + " over " + fixed_text(span, 0) + " rotated degrees, more than " + limit +
+            ": it must be at most " +
+            shortest_text(static_cast<float>(largest / static_cast<double>(points - 1))));
+}
+
 void derive_agrid_sizes(GridSizes& sizes) {
   const std::int64_t nx = 2 * std::int64_t{sizes.nxe} - 1;
   const std::pair<const char*, std::int64_t> sides[] = {{kWestEast, nx},
@@ -410,8 +448,23 @@ void check_needed_fields(const RunConfig& config, const SuppliedFields& ever) {
                 "\" is needed by this run, and no frame has supplied it");
 }
 
+// The records write the forecast hour, nint(XTIME) div 60, in three
+// columns at the narrowest (the run summary's; the ATCF records' column
+// description says 0-999).
+constexpr double kFirstForecastHour = -99.0, kLastForecastHour = 999.0;
+constexpr double kMinutesPerHour = 60.0;
+
+void check_forecast_hour(float xtime) {
+  const double hour = std::trunc(std::round(static_cast<double>(xtime)) / kMinutesPerHour);
+  if (hour >= kFirstForecastHour && hour <= kLastForecastHour) return;
+  stop_with("tevanor: history field \"XTIME\" (" + shortest_text(xtime) +
+            " minutes) gives the forecast hour " + fixed_text(hour, 0) +
+            ", which the records' hour columns cannot hold: a frame's forecast hour lies in "
+            "-99..999 (XTIME from -5999 to 59999 minutes)");
+}
+
 // The frame's scalars enter the grid, the storm fix and the forecast time:
-// each must be finite, and XTIME must round to a 32-bit number of minutes.
+// each must be finite, and XTIME must give a forecast hour the records hold.
 void check_frame_scalars(const SuppliedFields& supplied, const FrameScalars& frame) {
   struct Scalar {
     int field;
@@ -424,9 +477,7 @@ void check_frame_scalars(const SuppliedFields& supplied, const FrameScalars& fra
     if (supplied.has(s.field) && !std::isfinite(s.value))
       stop_with(std::string("tevanor: history field \"") + s.name +
                 "\" holds a value that is not a finite number");
-  if (supplied.has(kXTIME) && std::fabs(frame.xtime) > kLargestRounded)
-    stop_with("tevanor: history field \"XTIME\" (" + fixed_text(frame.xtime, 1) +
-              " minutes) is out of range");
+  if (supplied.has(kXTIME)) check_forecast_hour(frame.xtime);
 }
 
 // NPREC as stored: an integer, or a real holding a whole number.
@@ -541,18 +592,22 @@ void take_variable(const FoundVariable& v, const RunConfig& config, const GridSi
 std::int32_t open_history_file(const RunSettings& settings) {
   std::int32_t handle = 0, status = 0;
   const std::string path(trim_right(settings.history_file));
-  const bool other_than_file = exists_as_other_than_file(path);
-  if (!other_than_file) ext_ncd_open_for_read(path, 0, 0, "", handle, status);
+  const std::string name = opened_name(path);
+  const std::string kind = kind_other_than_file(name);
+  if (kind.empty()) ext_ncd_open_for_read(name, 0, 0, "", handle, status);
   print_record(FreeFormat());
   print_record(FreeFormat().text("Reading ").text(path));
-  if (other_than_file)
-    stop_with("tevanor: the history file \"" + path + "\" is not a regular file");
+  if (!kind.empty())
+    stop_with("tevanor: the history file \"" + path + "\" is " + kind + ", not a regular file");
   if (status != STATUS_OK) {
     print_record(FreeFormat().text("Error opening").text(settings.history_file)
                      .text(" Status = ").integer(status));
+    // The file is named on the error stream too, before the stop notice.
+    error_stream() << "tevanor: the history file \"" << path << "\" cannot be opened: "
+                   << open_status_text(status) << '\n';
     stop_run(kStopFailed);
   }
-  check_history_extent(path);
+  check_history_extent(name, path);
   check_distinct_stamps(handle);
   print_record(FreeFormat());
   return handle;
@@ -571,6 +626,8 @@ void read_domain_attributes(std::int32_t handle, RunConfig& config, GridSizes& s
   derive_egrid_sizes(sizes);
   check_stored_dimensions(handle, config.history_fields, sizes);
   derive_agrid_sizes(sizes);
+  check_grid_span("DX", domain.dx, sizes.nx, "columns", kFullTurn, "the 360 of a full turn");
+  check_grid_span("DY", domain.dy, sizes.ny, "rows", kPoleToPole, "the 180 from pole to pole");
   derive_grid_flags(domain.dx, config);
 }
 
@@ -611,8 +668,12 @@ std::string field_info_line(const std::string& var_name, std::int32_t ndim,
   line += ' ';
   line += fmt_a(trim_right(memory_order), 3);
   line += ' ';
-  line += trim_right(date_str);
+  line += time_stamp_text(date_str);
   return line;
+}
+
+std::string time_stamp_text(const std::string& date_str) {
+  return std::string(trim_right(std::string_view(date_str).substr(0, date_str.find('\0'))));
 }
 
 void finish_precipitation(bool accumulate, float xtime, float bucket, Field2& prc) {

@@ -53,16 +53,23 @@ struct FrameWork {
 };
 
 // Opens the history file and prints its "Reading " lines; a file that
-// cannot be opened ends the run with the "Error opening" lines (exit 1).
-// A path that names something other than a regular file (a FIFO, a
-// directory), a classic file shorter than the values its header declares,
-// and a file with two frames of one time stamp end the run with a message
-// (exit 1).
+// cannot be opened ends the run with the "Error opening" lines on standard
+// output and, on the error stream after the access layer's own lines,
+//   tevanor: the history file "PATH" cannot be opened: the access layer
+//   answers status -1021 (NetCDF error), and the lines before this one say why
+// and then the stop notice (exit 1). A path that names something other than a regular file (a FIFO,
+// a device, a directory; never opened, so nothing blocks), a classic file
+// shorter than the values its header declares, and a file with two frames
+// of one time stamp end the run with a message (exit 1). The path is
+// examined and opened under one name: a relative one is handed to the
+// library as "./PATH", which it cannot take for another file.
 std::int32_t open_history_file(const RunSettings& settings);
 
 // Reads the eight domain attributes, derives the grid sizes (in 64-bit
 // arithmetic) and the grid flags. A missing attribute, a real attribute
-// that is not finite, a DX, DY or DT that is not positive, a grid the
+// that is not finite, a DX, DY or DT that is not positive, a DX or DY
+// that spreads the grid over more than the sphere (its columns over more
+// than 360 rotated degrees, its rows over more than 180), a grid the
 // conversions cannot handle, and a grid dimension attribute that
 // disagrees with the lengths an active field is stored with end the run
 // with a message naming the attribute (exit 1), before anything is
@@ -77,6 +84,11 @@ void read_domain_attributes(std::int32_t handle, RunConfig& config, GridSizes& s
 void allocate_agrid_field_set(const GridSizes& sizes, bool any_3d_product, AGridFields& fields,
                               FrameWork& work);
 
+// A frame's time stamp as lines and messages show it: up to its first NUL
+// (a stamp shorter than the file's stamp length is padded with NULs),
+// without trailing blanks.
+std::string time_stamp_text(const std::string& date_str);
+
 // The field info line of one variable read.
 std::string field_info_line(const std::string& var_name, std::int32_t ndim,
                             const std::int32_t* domain_end, const std::string& memory_order,
@@ -86,9 +98,11 @@ std::string field_info_line(const std::string& var_name, std::int32_t ndim,
 // then finishes the precipitation and the 10 m wind. A field's stored
 // shape is checked before its buffer is sized. An active field that is
 // skipped for its type gets a warning on the error stream. When a field
-// the run needs has not been supplied by this or an earlier frame, or
-// XTIME, HLAT or HLON is not finite, the frame stops with a message (exit
-// 1) before anything of it is written.
+// the run needs has not been supplied by this or an earlier frame, XTIME,
+// HLAT or HLON is not finite, or XTIME gives a forecast hour the records'
+// hour columns cannot hold (-99 to 999: the run summary's three columns),
+// the frame stops with a message naming the value (exit 1) before
+// anything of it is written.
 void read_history_frame(std::int32_t handle, const RunConfig& config, const GridSizes& sizes,
                         const DomainAttributes& domain, FrameScalars& frame,
                         AGridFields& fields, FrameWork& work);

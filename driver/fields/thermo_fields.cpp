@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exact_float_math.hpp"
+#include "float_select.hpp"
 #include "physical_constants.hpp"
 #include "stop.hpp"
 #include "undefined_value.hpp"
@@ -421,8 +422,8 @@ namespace {
 
 // The dew point and relative humidity of eight points, each as the
 // one-point dewpoint_rh gives it: the same float operations in the same
-// order, exp and log in their exact vector forms. std::min(a, b) is
-// (b < a ? b : a), which _mm256_min_ps(b, a) is too.
+// order, exp and log in their exact vector forms. min_of(a, b) is
+// (b < a ? b : a) by the min instruction, which _mm256_min_ps(b, a) is too.
 [[gnu::target("avx2,fma")]] void dewpoint_rh_vector(const float* p, const float* q,
                                                     const float* t, float* td, float* rh) {
   const __m256 pv = _mm256_loadu_ps(p), qv = _mm256_loadu_ps(q), tv = _mm256_loadu_ps(t);
@@ -474,11 +475,11 @@ void dewpoint_rh(float p, float q, float t, float& td, float& rh) {
   }
   const float r = q / (1.0f - q);
   const float e = r * p / (r + kGasConstantRatio);
-  td = std::min(water_dew_point(e), t);
+  td = min_of(water_dew_point(e), t);
   const float es = kMagnusPressure *
                    std::exp(kWaterA * (t - kFreezingPoint) / (t - kFreezingPoint + kWaterB));
   const bool has_vapour = e / kMagnusPressure > 0.0f;
-  rh = has_vapour ? std::min(100.0f * e / es, 100.0f) : 0.0f;
+  rh = has_vapour ? min_of(100.0f * e / es, 100.0f) : 0.0f;
 }
 
 void dewpoint_rh(const Field3& p, const Field3& q, const Field3& t, Field3& td, Field3& rh,

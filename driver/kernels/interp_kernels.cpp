@@ -1,10 +1,13 @@
 #include "interp_kernels.hpp"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <string>
 
+#include "float_select.hpp"
 #include "stop.hpp"
 
 namespace tevanor {
@@ -15,6 +18,8 @@ constexpr float kMostNegative = -std::numeric_limits<float>::max();
 constexpr float kRelativeHumidityCap = 100.0f;
 // Clamps of at least this many values run on the threads.
 constexpr std::ptrdiff_t kParallelClamp = std::ptrdiff_t{1} << 18;
+// Values a clamp takes at a time.
+constexpr std::ptrdiff_t kClampLanes = 4;
 
 // Linear weights of the points one third and two thirds of the way.
 constexpr float kTwoThirds = 0.6666667f;
@@ -28,10 +33,11 @@ constexpr Weights4 kWeightsTwoThirds = {-4.0f / 81.0f, 30.0f / 81.0f, 60.0f / 81
 
 float largest(float a, float b) { return std::max(a, b); }
 
-// Holds s to the interval between a and b.
+// Holds s to the interval between a and b, by the min and max
+// instructions (a denormal bound or sum held to comes out as a zero).
 float held_between(float s, float a, float b) {
-  const float upper = std::min(s, std::max(a, b));
-  return std::max(upper, std::min(a, b));
+  const float upper = min_of(s, max_of(a, b));
+  return max_of(upper, min_of(a, b));
 }
 
 // Four values and their weights, summed from 0 in order.
@@ -115,6 +121,23 @@ void refine_row(float* row, float undef, std::int64_t nxi) {
                row[3 * i - 1]);
 }
 
+// values[m] = op(values[m], beside[m]) for m in [0, n), op working lane by
+// lane on __m128: four values at a time (on the threads for a long clamp),
+// then the last ones one at a time in the low lane, so that every value
+// gets the same instructions wherever it lies. A clamp of one array passes
+// it as `beside` too.
+template <class Op>
+void clamp_in_lanes(float* values, const float* beside, std::ptrdiff_t n, Op op) {
+  const std::ptrdiff_t blocks = n / kClampLanes;
+#pragma omp parallel for schedule(static) if (n >= kParallelClamp)
+  for (std::ptrdiff_t b = 0; b < blocks; ++b) {
+    const std::ptrdiff_t m = b * kClampLanes;
+    _mm_storeu_ps(values + m, op(_mm_loadu_ps(values + m), _mm_loadu_ps(beside + m)));
+  }
+  for (std::ptrdiff_t m = blocks * kClampLanes; m < n; ++m)
+    _mm_store_ss(values + m, op(_mm_load_ss(values + m), _mm_load_ss(beside + m)));
+}
+
 [[noreturn]] void refuse_sizes(std::int64_t nxo, std::int64_t nyo, std::int64_t nxi,
                                std::int64_t nyi, std::int64_t nz, const char* reason) {
   fail_run("tevanor: cannot refine " + std::to_string(nxi) + " x " + std::to_string(nyi) +
@@ -168,25 +191,31 @@ bool is_non_negative_plane(std::span<const int> table, int plane) {
 }
 
 void clamp_non_negative(std::span<float> values) {
-  const auto n = static_cast<std::ptrdiff_t>(values.size());
-#pragma omp parallel for schedule(static) if (n >= kParallelClamp)
-  for (std::ptrdiff_t m = 0; m < n; ++m) values[m] = std::max(values[m], 0.0f);
+  // values < 0 ? 0 : values, a select: a denormal is kept.
+  const __m128 zero = _mm_setzero_ps();
+  clamp_in_lanes(values.data(), values.data(), static_cast<std::ptrdiff_t>(values.size()),
+                 [zero](__m128 v, __m128) { return _mm_andnot_ps(_mm_cmplt_ps(v, zero), v); });
 }
 
 void clamp_relative_humidity(std::span<float> rh, float undef) {
-  const auto n = static_cast<std::ptrdiff_t>(rh.size());
-#pragma omp parallel for schedule(static) if (n >= kParallelClamp)
-  for (std::ptrdiff_t m = 0; m < n; ++m)
-    if (rh[m] != undef) rh[m] = std::min(rh[m], kRelativeHumidityCap);
+  // rh != undef && cap < rh ? cap : rh, a select: a denormal is kept.
+  const __m128 cap = _mm_set1_ps(kRelativeHumidityCap);
+  const __m128 undefined = _mm_set1_ps(undef);
+  clamp_in_lanes(rh.data(), rh.data(), static_cast<std::ptrdiff_t>(rh.size()),
+                 [cap, undefined](__m128 v, __m128) {
+                   const __m128 capped = _mm_and_ps(_mm_cmpneq_ps(v, undefined),
+                                                    _mm_cmplt_ps(cap, v));
+                   return _mm_or_ps(_mm_and_ps(capped, cap), _mm_andnot_ps(capped, v));
+                 });
 }
 
 void clamp_dew_point(std::span<float> td, std::span<const float> tt) {
   if (td.size() != tt.size())
     fail_run("tevanor: cannot hold " + std::to_string(td.size()) +
              " dew points below " + std::to_string(tt.size()) + " temperatures");
-  const auto n = static_cast<std::ptrdiff_t>(td.size());
-#pragma omp parallel for schedule(static) if (n >= kParallelClamp)
-  for (std::ptrdiff_t p = 0; p < n; ++p) td[p] = std::min(td[p], tt[p]);
+  // std::min(td, tt) by the min instruction, as min_of.
+  clamp_in_lanes(td.data(), tt.data(), static_cast<std::ptrdiff_t>(td.size()),
+                 [](__m128 d, __m128 t) { return _mm_min_ps(t, d); });
 }
 
 }  // namespace tevanor

@@ -94,6 +94,7 @@ bool is_link(const std::string& name) {
 RecordedFile record_file(const JournalFile& file) {
   RecordedFile recorded;
   recorded.name = file.name;
+  if (file.created_by_run) return recorded;  // absent before the run
   int err = 0;
   if (appends(file.kind)) {
     struct stat status {};

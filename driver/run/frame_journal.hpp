@@ -53,10 +53,13 @@ namespace tevanor {
 
 inline constexpr std::string_view kFrameJournalFile = "tevanor.journal";
 
-// A file a frame writes, and the kind of writing it receives.
+// A file a frame writes, and the kind of writing it receives. A file the
+// run created (empty) before its first frame is recorded as absent: an end
+// of that frame removes it, as an end before the frame would have.
 struct JournalFile {
   std::string name;
   FileKind kind;
+  bool created_by_run = false;
 };
 
 // What the journal holds for one file.

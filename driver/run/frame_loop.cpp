@@ -219,7 +219,8 @@ void process_frame(RunContext& run, RunState& state) {
 // "storm_center".
 std::vector<JournalFile> frame_files(const OutputFileSet& set) {
   std::vector<JournalFile> files;
-  for (const OutputFile* file : set.selected_files()) files.push_back({file->name(), file->kind()});
+  for (const OutputFile* file : set.selected_files())
+    files.push_back({file->name(), file->kind(), output_file_created_by_run(file->name())});
   files.push_back({std::string(kStormCenterFile), FileKind::RewrittenText});
   return files;
 }
@@ -276,11 +277,12 @@ void run_history_frames(RunContext& run) {
     // before its journal and its first write.
     read_history_frame(state.handle, run.config, state.sizes, state.domain, state.frame,
                        state.fields, state.work);
-    if (frame_is_held(state.frame.date_str, state.frame.xtime)) {
+    const std::string stamp = time_stamp_text(state.frame.date_str);
+    if (frame_is_held(stamp, state.frame.xtime)) {
       ++state.frames_passed_over;  // written by an earlier run: never again
     } else {
       check_frame_order(state.frame);
-      begin_frame(frame_files(run.output_files), state.frame.date_str, state.frame.xtime);
+      begin_frame(frame_files(run.output_files), stamp, state.frame.xtime);
       keep_created_output_files();  // from here on the journal restores them
       process_frame(run, state);
       finish_frame();

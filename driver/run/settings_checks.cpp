@@ -7,6 +7,8 @@
 #include "cfad_product.hpp"
 #include "cylinder_files.hpp"
 #include "descriptor.hpp"
+#include "fixed_format.hpp"
+#include "free_input.hpp"
 #include "interp_kernels.hpp"
 #include "level_product.hpp"
 #include "horizontal_interp.hpp"
@@ -42,7 +44,7 @@ constexpr Setting kCylDazimuth{24, "cyl_dazimuth"};
 constexpr Setting kTdefCount{29, "tdef_count"};
 
 std::string named(const Setting& s, float value) {
-  return "argument " + std::to_string(s.position) + " (" + s.name + ") " + fixed_text(value, 5);
+  return "argument " + std::to_string(s.position) + " (" + s.name + ") " + shortest_text(value);
 }
 
 bool any_latlon_product(const RunSwitches& on) {
@@ -72,13 +74,29 @@ float basic_width(const RunSettings& s) {
   return s.domain_id == 1 ? s.box_width_d1 : s.box_width;
 }
 
+// A grid spacing, and what it is called in a message.
+struct Spacing {
+  float degrees;
+  std::string text;
+};
+
+Spacing given_spacing(float d) { return {d, "a spacing of " + shortest_text(d) + " degrees"}; }
+
+// A spacing taken from the history file's "DX" (a third of it on a
+// coarse domain).
+Spacing dx_spacing(float dx, float d, bool third = false) {
+  return {d, "the history file's spacing \"DX\" of " + shortest_text(dx) + " degrees" +
+                 (third ? ", divided by 3 on a coarse domain," : "")};
+}
+
 // A latlon grid of `width` degrees at spacing d: nx = odd grid size of
 // width / d, ny = odd grid size of nx * aspect_ratio; empty when sound.
 std::string latlon_grid_fault(std::string_view what, const std::string& width_text, float width,
-                              float d, float aspect_ratio, std::int32_t& nx, std::int32_t& ny) {
-  if (!grid_count(width / d, nx))
-    return width_text + " at a spacing of " + fixed_text(d, 5) + " degrees gives " +
-           std::string(what) + " more than " + std::to_string(kLargestCount) + " points a row";
+                              const Spacing& d, float aspect_ratio, std::int32_t& nx,
+                              std::int32_t& ny) {
+  if (!grid_count(width / d.degrees, nx))
+    return width_text + " at " + d.text + " gives " + std::string(what) + " more than " +
+           std::to_string(kLargestCount) + " points a row";
   if (!grid_count(static_cast<float>(nx) * aspect_ratio, ny))
     return named(kAspectRatio, aspect_ratio) + " gives " + std::string(what) + " of " +
            std::to_string(nx) + " points a row more than " + std::to_string(kLargestCount) +
@@ -117,7 +135,7 @@ std::string basic_argument_fault(const RunSettings& s) {
   return latlon_grid_fault("the basic product's latlon grid",
                            named(width_setting, width) + " with " +
                                named(kGridSpacing, s.grid_spacing),
-                           width, s.grid_spacing, s.aspect_ratio, nx, ny);
+                           width, given_spacing(s.grid_spacing), s.aspect_ratio, nx, ny);
 }
 
 std::string cylinder_argument_fault(const RunSettings& s) {
@@ -180,18 +198,22 @@ ProductGrid check_level_products(const RunConfig& config, const GridSizes& sizes
 void check_swath(const RunConfig& config, const DomainAttributes& domain, ProductGrids& grids) {
   const RunSettings& s = config.settings;
   refuse_if(latlon_grid_fault("the swath grid", named(kBoxWidthD1, s.box_width_d1), s.box_width_d1,
-                              domain.dx, s.aspect_ratio, grids.swath_nx, grids.swath_ny));
+                              dx_spacing(domain.dx, domain.dx), s.aspect_ratio, grids.swath_nx,
+                              grids.swath_ny));
   check_descriptor_on_domain(swath_descriptor(config, domain, grids.swath_nx, grids.swath_ny),
                              "swath_std.ctl", named(kBoxWidthD1, s.box_width_d1));
 }
 
 void check_basic(const RunConfig& config, const DomainAttributes& domain, ProductGrids& grids) {
   const RunSettings& s = config.settings;
-  const float dxs = config.switches.coarse_domain ? domain.dx * kOneThird : domain.dx;
+  const bool coarse = config.switches.coarse_domain;
+  const float dxs = coarse ? domain.dx * kOneThird : domain.dx;
   const float d = s.grid_spacing > 0.0f ? s.grid_spacing : dxs;
+  const Spacing spacing = s.grid_spacing > 0.0f ? given_spacing(d)
+                                                : dx_spacing(domain.dx, d, coarse);
   const std::string width_text = named(basic_width_setting(s), basic_width(s));
-  refuse_if(latlon_grid_fault("the basic product's latlon grid", width_text, basic_width(s), d,
-                              s.aspect_ratio, grids.basic_nx, grids.basic_ny));
+  refuse_if(latlon_grid_fault("the basic product's latlon grid", width_text, basic_width(s),
+                              spacing, s.aspect_ratio, grids.basic_nx, grids.basic_ny));
   // A frame whose grid cannot be placed about its centre writes it about
   // the rotated grid's origin: that grid must be describable.
   StandardGrid grid;
@@ -203,7 +225,15 @@ void check_basic(const RunConfig& config, const DomainAttributes& domain, Produc
   check_descriptor_on_domain(surface_descriptor(config, grid), "bas2d_std.ctl", width_text);
 }
 
+// The automatic ring spacing is "DY" * 100 km, rounded: a DY below 0.005
+// degrees gives none.
+constexpr float kAutomaticRingKmPerDegree = 100.0f;
+
 void check_cylinder(const RunConfig& config, const DomainAttributes& domain, ProductGrids& grids) {
+  if (config.settings.cyl_dr == 0.0f && nint(domain.dy * kAutomaticRingKmPerDegree) < 1)
+    refuse("argument 23 (cyl_dr) 0 asks for the storm cylinder's automatic ring spacing, \"DY\" "
+           "* 100 km rounded, and the history file's attribute \"DY\" (" +
+           shortest_text(domain.dy) + ") gives 0 km: give cyl_dr a ring spacing in km");
   grids.cylinder = cylinder_dimensions(config.settings, domain.dy);
   check_cylinder_descriptors(cylinder_descriptors(config, grids.cylinder), "height_cyl.ctl",
                              "height_cpr.ctl");

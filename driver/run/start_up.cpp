@@ -9,6 +9,7 @@
 #include "qmx_io.hpp"
 #include "run_lock.hpp"
 #include "settings_checks.hpp"
+#include "storm_centre.hpp"
 
 namespace tevanor {
 
@@ -48,6 +49,9 @@ RunContext start_up(int argc, char** argv) {
   // A frame that a killed run left unfinished is undone before anything
   // else looks at the output files.
   recover_unfinished_frame();
+  // The first frame starts from "storm_center": a file it cannot use is
+  // refused now, before any output file is created or opened.
+  (void)read_storm_center(std::string(kStormCenterFile));
   // A run that ends before its first frame removes the files it created.
   track_created_output_files();
   OutputFileSet output_files = open_output_files(config.switches);

@@ -1,7 +1,7 @@
 // The program's start-up: the floating-point mode, the CPU timer, the
 // debug level, the access layer, the run settings, the lock of the working
-// directory, the restoring of a frame a killed run left unfinished, and
-// the output file set, in this order.
+// directory, the restoring of a frame a killed run left unfinished, the
+// check of "storm_center", and the output file set, in this order.
 #pragma once
 
 #include <string>
@@ -24,10 +24,12 @@ struct RunContext {
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // Runs the start-up. An argument that cannot be read or used, settings that
-// give a product no grid or descriptor (settings_checks.hpp), or an output
-// file that cannot be opened, ends the run with a diagnostic and exit
-// status 127 (no output file is opened before all arguments are checked);
-// a directory another run is working in ends it with exit status 75
+// give a product no grid or descriptor (settings_checks.hpp), a
+// "storm_center" the first frame cannot start from (read_storm_center,
+// after a killed run's frame is undone), or an output file that cannot be
+// opened, ends the run with a diagnostic and exit status 127 (no output
+// file is opened before all arguments and "storm_center" are checked); a
+// directory another run is working in ends it with exit status 75
 // (run_lock.hpp).
 RunContext start_up(int argc, char** argv);
 

@@ -1,5 +1,7 @@
 #include "storm_centre.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -11,8 +13,11 @@
 #include "fixed_format.hpp"
 #include "free_format.hpp"
 #include "free_input.hpp"
+#include "history_reader.hpp"
+#include "message_streams.hpp"
 #include "number_text.hpp"
 #include "output_file.hpp"
+#include "small_file.hpp"
 #include "stop.hpp"
 #include "text.hpp"
 
@@ -324,35 +329,121 @@ bool well_inside_window(const StormFix& fix, const GridSizes& sizes,
              (sizes.ny - kWindowMargin) - jc;
 }
 
-[[noreturn]] void fail_storm_center(const std::string& path, const std::string& reason) {
-  fail_run("tevanor: file \"" + path + "\": " + reason);
+// "storm_center" holds one record of a few dozen characters.
+constexpr std::size_t kStormCenterLimit = 4096;
+constexpr float kLargestLatitude = 90.0f;    // degrees, either way
+constexpr float kLargestLongitude = 360.0f;  // degrees, either way
+
+// What the file must hold, said after every fault of its content.
+constexpr std::string_view kStormCenterForm =
+    "; it must hold the storm's latitude (degrees north), longitude (degrees east) and forecast "
+    "minutes, as in \"20.0 -70.0 0\"";
+
+std::string storm_center_message(const std::string& path, const std::string& reason) {
+  return "tevanor: file \"" + path + "\" " + reason;
+}
+
+std::string read_fault_reason(const SmallFileRead& read) {
+  switch (read.fault) {
+    case SmallFileFault::Missing: return "does not exist";
+    case SmallFileFault::DanglingLink:
+      return std::string("is a symbolic link whose target cannot be reached (") +
+             std::strerror(read.error) + ")";
+    case SmallFileFault::NotRegular: return "is " + read.kind + ", not a regular file";
+    case SmallFileFault::TooLarge:
+      return "holds more than " + std::to_string(kStormCenterLimit) + " bytes";
+    case SmallFileFault::CannotRead:
+      return std::string("cannot be read (") + std::strerror(read.error) + ")";
+    case SmallFileFault::None: break;
+  }
+  return {};
+}
+
+// One value of the record: read, or why it cannot be.
+std::string value_fault(FreeInputReader& reader, const char* what, float& value) {
+  if (reader.real(value)) return {};
+  const std::string typed = "holds \"" + std::string(reader.token()) + "\" as its " + what;
+  switch (reader.fault()) {
+    case FreeReadFault::NoValue: return std::string("holds no ") + what;
+    case FreeReadFault::OutOfRange: return typed + ", a number out of range";
+    default: return typed + ", which is not a number";
+  }
+}
+
+// The record's three values, and a position on the earth; empty when sound.
+std::string record_fault(std::string_view text, StormCenterRecord& record) {
+  FreeInputReader reader(text);
+  if (reader.rest().find_first_not_of(" \t\r\n") == std::string_view::npos) return "is empty";
+  if (auto f = value_fault(reader, "latitude", record.lat); !f.empty()) return f;
+  const std::string lat_typed(reader.token());
+  if (auto f = value_fault(reader, "longitude", record.lon); !f.empty()) return f;
+  const std::string lon_typed(reader.token());
+  if (auto f = value_fault(reader, "forecast minutes", record.xtime); !f.empty()) return f;
+  if (std::fabs(record.lat) > kLargestLatitude)
+    return "holds \"" + lat_typed + "\" as its latitude, beyond the pole (a latitude lies in "
+           "-90..90)";
+  if (std::fabs(record.lon) > kLargestLongitude)
+    return "holds \"" + lon_typed + "\" as its longitude, more than a full turn (a longitude "
+           "lies in -360..360)";
+  return {};
+}
+
+// The rewrite writes the new record beside the file (or the target of a
+// link of that name) and renames it over it: that directory must be
+// writable.
+std::string rewrite_fault(const std::string& path) {
+  std::string target;
+  if (const int err = rewrite_target(path, target); err != 0)
+    return std::string("cannot be rewritten: its target cannot be found (") + std::strerror(err) +
+           ")";
+  const std::size_t slash = target.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  if (::access(directory.c_str(), W_OK | X_OK) != 0)
+    return "cannot be rewritten: each frame writes its fix to \"" + replacement_name(target) +
+           "\" and renames it over \"" + target + "\", and the directory \"" + directory +
+           "\" does not allow it (" + std::strerror(errno) + ")";
+  return {};
+}
+
+// The file as a frame reads it: the record, and the message that refuses
+// it (empty when it can be used).
+std::string storm_center_fault(const std::string& path, StormCenterRecord& record) {
+  const SmallFileRead read = read_small_file(path, kStormCenterLimit);
+  if (read.fault != SmallFileFault::None)
+    return storm_center_message(path, read_fault_reason(read) + std::string(kStormCenterForm));
+  if (auto reason = record_fault(read.content, record); !reason.empty())
+    return storm_center_message(path, reason + std::string(kStormCenterForm));
+  if (auto reason = rewrite_fault(path); !reason.empty())
+    return storm_center_message(path, reason);
+  return {};
+}
+
+// A first guess that maps outside the usable window at the initial time:
+// the fix keeps its position, the fields are read at the nearest point of
+// the window.
+void warn_first_guess_outside(const StormCenterRecord& previous, int i, int j) {
+  error_stream() << "tevanor: warning: the first guess of \"" << kStormCenterFile
+                 << "\" (latitude " << shortest_text(previous.lat) << ", longitude "
+                 << shortest_text(previous.lon)
+                 << ") lies outside the domain's usable window at the initial time: the "
+                    "storm's fields are read at the window's nearest point (column "
+                 << i << ", row " << j << "), and the track keeps the first guess\n";
 }
 
 }  // namespace
 
 StormCenterRecord read_storm_center(const std::string& path) {
-  std::string text;
-  const FileRead read = read_whole_file(path, text);
-  if (read.error != 0)
-    fail_storm_center(path, std::string(read.at_open ? "cannot open: " : "cannot read: ") +
-                                std::strerror(read.error));
-
   StormCenterRecord record;
-  FreeInputReader reader(text);
-  if (!reader.real(record.lat) || !reader.real(record.lon) || !reader.real(record.xtime))
-    fail_storm_center(path,
-                      "expected three numbers: latitude, longitude and forecast minutes");
+  if (auto fault = storm_center_fault(path, record); !fault.empty()) fail_run(fault);
   return record;
 }
 
 void check_frame_order(const FrameScalars& frame, const std::string& path) {
-  std::string text;
-  if (read_whole_file(path, text).error != 0) return;
   StormCenterRecord held;
-  FreeInputReader reader(text);
-  if (!reader.real(held.lat) || !reader.real(held.lon) || !reader.real(held.xtime)) return;
+  if (!storm_center_fault(path, held).empty()) return;
   if (!(frame.xtime < held.xtime)) return;
-  stop_run("tevanor: the frame " + std::string(trim_right(frame.date_str)) + " at " +
+  stop_run("tevanor: the frame " + time_stamp_text(frame.date_str) + " at " +
                shortest_fixed_text(frame.xtime) + " minutes comes before the " +
                shortest_fixed_text(held.xtime) + " minutes held in \"" + path +
                "\"; run the frames of a forecast in forecast-time order",
@@ -393,8 +484,11 @@ void locate_storm_centre(const StormCenterRecord& previous, const GridSizes& siz
     move_first_guess(elapsed_s, sizes, domain, fields, geometry, w, fix);
   } else {
     // The fields are read at and about the fix: keep it in the window.
-    fix.storm_i = std::clamp(fix.storm_i, w.first_i, w.last_i);
-    fix.storm_j = std::clamp(fix.storm_j, w.first_j, w.last_j);
+    const int i = std::clamp(fix.storm_i, w.first_i, w.last_i);
+    const int j = std::clamp(fix.storm_j, w.first_j, w.last_j);
+    if (i != fix.storm_i || j != fix.storm_j) warn_first_guess_outside(previous, i, j);
+    fix.storm_i = i;
+    fix.storm_j = j;
   }
 
   const int gi = fix.storm_i, gj = fix.storm_j;

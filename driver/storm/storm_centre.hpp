@@ -10,9 +10,9 @@
 // Every box the search reads is kept inside the usable window (a margin of
 // 3 points on every side). A position from the file that maps outside the
 // grid is clamped: at the initial time the centre is limited to the usable
-// window (the file's longitude and latitude stay the fix's), after it the
-// row is limited to the grid before the move, whose result is limited to
-// the window in any case.
+// window (the file's longitude and latitude stay the fix's; a warning on
+// the error stream says so), after it the row is limited to the grid
+// before the move, whose result is limited to the window in any case.
 #pragma once
 
 #include <string>
@@ -47,8 +47,18 @@ struct StormCenterRecord {
 };
 
 // Reads the first three values of the file by the free-format input rules.
-// A file that cannot be read, or whose first three values are not numbers,
-// ends the run with a diagnostic (exit status 127).
+// The file is refused, ending the run with a diagnostic that names it and
+// shows what it must hold (exit status 127), when it does not exist, is a
+// symbolic link whose target cannot be reached, is not a regular file (a
+// named pipe or a device is never opened for a read that could block), holds
+// more than 4096 bytes, cannot be read, is empty, holds no three numbers, a
+// latitude beyond 90 degrees either way or a longitude beyond 360, or cannot
+// be rewritten (the directory the rewrite writes in does not allow it):
+//   tevanor: file "storm_center" holds "x" as its longitude, which is not a
+//   number; it must hold the storm's latitude (degrees north), longitude
+//   (degrees east) and forecast minutes, as in "20.0 -70.0 0"
+// Start-up reads it so before any output file is opened, and every frame
+// again before its search.
 StormCenterRecord read_storm_center(const std::string& path);
 
 // Replaces the file whole by one free-format record of the three values
@@ -77,8 +87,8 @@ void check_fix_finite(const StormFix& fix, float xtime);
 //   minutes held in "storm_center"; run the frames of a forecast in
 //   forecast-time order
 // Called after the frame's history read and before the frame writes
-// anything. A file that cannot be read or holds no three numbers passes
-// here; the search step then ends the run with its diagnostic.
+// anything. A file that read_storm_center refuses passes here; the search
+// step then ends the run with its diagnostic.
 void check_frame_order(const FrameScalars& frame,
                        const std::string& path = std::string(kStormCenterFile));
 

@@ -23,7 +23,9 @@ namespace tevanor::test {
 // "rename", "unlink", "flock") on the file `file`, and what happens there
 // ("enospc", "kill", "kill-after", "eio", "stop", "replace"); or the resources running out from the
 // `count`-th call on ("mmap" with "enomem", "pthread_create" with
-// "eagain", `file` "-"). An empty fault changes nothing.
+// "eagain", `file` "-"), or at that call only ("mmap" with "enomem-once",
+// `file` "-" or "thread-K": the mappings of the K-th thread created and
+// of the threads it creates). An empty fault changes nothing.
 struct Fault {
   std::string call;
   std::string file;

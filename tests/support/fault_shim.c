@@ -30,7 +30,11 @@
  * arrays) and every later one fail with ENOMEM, as when the address space
  * is used up; TEVANOR_FAULT="pthread_create:-:N:eagain" makes the N-th
  * pthread_create and every later one fail with EAGAIN. The calls are
- * counted over all threads.
+ * counted over all threads. A single failure among calls that succeed:
+ * "mmap:-:N:enomem-once" fails the N-th mapping only, and
+ * "mmap:thread-K:N:enomem-once" the N-th of those made on the K-th thread
+ * the process creates and on the threads that thread creates (the others
+ * are not counted).
  *
  * Without TEVANOR_FAULT nothing changes.
  *
@@ -59,7 +63,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum action { kNone, kEnospc, kKill, kKillAfter, kEnomem, kEagain, kEio, kStop, kReplace };
+enum action { kNone, kEnospc, kKill, kKillAfter, kEnomem, kEnomemOnce, kEagain, kEio, kStop, kReplace };
 
 static char g_call[16];
 static char g_file[NAME_MAX + 1];
@@ -83,6 +87,7 @@ static void read_fault(void) {
   if (strcmp(action, "kill") == 0) g_action = kKill;
   if (strcmp(action, "kill-after") == 0) g_action = kKillAfter;
   if (strcmp(action, "enomem") == 0) g_action = kEnomem;
+  if (strcmp(action, "enomem-once") == 0) g_action = kEnomemOnce;
   if (strcmp(action, "eagain") == 0) g_action = kEagain;
   if (strcmp(action, "eio") == 0) g_action = kEio;
   if (strcmp(action, "stop") == 0) g_action = kStop;
@@ -255,30 +260,69 @@ int flock(int fd, int operation) {
   return real(fd, operation);
 }
 
-/* Resource calls: counted over every thread; true from the chosen one on. */
+/* Resource calls: counted over every thread (the counted ones); true from
+ * the chosen one on, or at the chosen one only. */
 static long g_resource_calls;
 
-static int exhausted(const char* call) {
+static int exhausted(const char* call, int once) {
   if (strcmp(call, g_call) != 0) return 0;
-  return __atomic_add_fetch(&g_resource_calls, 1, __ATOMIC_SEQ_CST) >= g_target;
+  const long n = __atomic_add_fetch(&g_resource_calls, 1, __ATOMIC_SEQ_CST);
+  return once ? n == g_target : n >= g_target;
 }
+
+/* The threads whose mappings are counted, with FILE "thread-K": the K-th
+ * thread created and the threads it creates. */
+static long g_threads_created;
+static __thread int t_counted_thread;
+
+static long chosen_thread(void) {
+  long k = 0;
+  return sscanf(g_file, "thread-%ld", &k) == 1 ? k : 0;
+}
+
+static int mapping_counted(void) { return chosen_thread() == 0 || t_counted_thread; }
 
 enum { kLargeMapping = 256 << 10 };
 
 void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
   void* (*real)(void*, size_t, int, int, int, off_t) = next_function("mmap");
-  if (g_action == kEnomem && (flags & MAP_ANONYMOUS) && length >= kLargeMapping &&
-      exhausted("mmap")) {
+  if ((g_action == kEnomem || g_action == kEnomemOnce) && (flags & MAP_ANONYMOUS) &&
+      length >= kLargeMapping && mapping_counted() &&
+      exhausted("mmap", g_action == kEnomemOnce)) {
     errno = ENOMEM;
     return MAP_FAILED;
   }
   return real(address, length, protection, flags, fd, offset);
 }
 
+/* A thread's start, marking it when its mappings are counted. */
+struct thread_start {
+  void* (*start)(void*);
+  void* argument;
+  int counted;
+};
+
+static void* start_thread(void* p) {
+  const struct thread_start s = *(struct thread_start*)p;
+  free(p);
+  t_counted_thread = s.counted;
+  return s.start(s.argument);
+}
+
 int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                    void* argument) {
   int (*real)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) =
       next_function("pthread_create");
-  if (g_action == kEagain && exhausted("pthread_create")) return EAGAIN;
-  return real(thread, attributes, start, argument);
+  if (g_action == kEagain && exhausted("pthread_create", 0)) return EAGAIN;
+  const long k = chosen_thread();
+  if (k == 0) return real(thread, attributes, start, argument);
+  const long n = __atomic_add_fetch(&g_threads_created, 1, __ATOMIC_SEQ_CST);
+  struct thread_start* s = malloc(sizeof *s);
+  if (s == NULL) return EAGAIN;
+  s->start = start;
+  s->argument = argument;
+  s->counted = t_counted_thread || n == k;
+  const int err = real(thread, attributes, start_thread, s);
+  if (err != 0) free(s);
+  return err;
 }

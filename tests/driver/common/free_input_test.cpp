@@ -135,4 +135,42 @@ TEST(FreeInput, ReaderStopsAtNullValueSlashAndBadValue) {
   EXPECT_EQ(b, 2.0f);
 }
 
+// Why a read is refused, and the value's characters, for the messages.
+TEST(FreeInput, ReaderTellsWhyAReadIsRefused) {
+  const struct {
+    const char* text;
+    bool integer;
+    FreeReadFault fault;
+    const char* token;
+  } cases[] = {
+      {"9999999999", true, FreeReadFault::OutOfRange, "9999999999"},
+      {"3.5e38", false, FreeReadFault::OutOfRange, "3.5e38"},
+      {"1e-50", false, FreeReadFault::OutOfRange, "1e-50"},
+      {"5.", true, FreeReadFault::NotOfTheType, "5."},
+      {"NaN,1", false, FreeReadFault::NotOfTheType, "NaN"},
+      {"  ", false, FreeReadFault::NoValue, ""},
+      {",1", true, FreeReadFault::NoValue, ""},
+      {"-7 x", true, FreeReadFault::None, "-7"},
+  };
+  for (const auto& c : cases) {
+    FreeInputReader reader(c.text);
+    std::int32_t n = 0;
+    float r = 0;
+    EXPECT_EQ(c.integer ? reader.integer(n) : reader.real(r), c.fault == FreeReadFault::None)
+        << c.text;
+    EXPECT_EQ(reader.fault(), c.fault) << c.text;
+    EXPECT_EQ(reader.token(), c.token) << c.text;
+  }
+}
+
+TEST(FreeInput, ShortestTextReadsBackAsTheValue) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {{0.18f, "0.18"},         {720.0f, "720"},       {-0.0f, "-0"},
+               {1e9f, "1000000000"},    {1e10f, "1e+10"},      {1e-6f, "0.000001"},
+               {1e-30f, "1e-30"},       {3.4028235e38f, "3.4028235e+38"}};
+  for (const auto& c : cases) EXPECT_EQ(shortest_text(c.value), c.text);
+}
+
 }  // namespace

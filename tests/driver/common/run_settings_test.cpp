@@ -123,8 +123,18 @@ struct FailureCase {
 TEST(RunSettings, MissingOrUnreadableArgumentsAreRefused) {
   const FailureCase cases[] = {
       {0, "",
-       "tevanor: argument 29 (tdef_count) is missing: the program takes 29 arguments, 28 were "
-       "given"},
+       "tevanor: 28 arguments were given: the program takes 29, and argument 29 (tdef_count) is "
+       "missing\n" + usage_line()},
+      // Numbers of the setting's form that its type cannot hold.
+      {16, "9999999999",
+       "tevanor: argument 16 (start_date) \"9999999999\" is out of range for the setting: a "
+       "whole number from -2147483648 to 2147483647"},
+      {17, "3.5e38",
+       "tevanor: argument 17 (box_width) \"3.5e38\" is out of range for the setting: a number "
+       "of magnitude from 1.4e-45 to 3.4028235e+38, or 0"},
+      {17, "-1d-50",
+       "tevanor: argument 17 (box_width) \"-1d-50\" is out of range for the setting: a number "
+       "of magnitude from 1.4e-45 to 3.4028235e+38, or 0"},
       {2, "abc", "tevanor: argument 2 (do_sigma) \"abc\" is not a whole number"},
       {2, "", "tevanor: argument 2 (do_sigma) \"\" is not a whole number"},
       {2, ",1", "tevanor: argument 2 (do_sigma) \",1\" is not a whole number"},
@@ -154,14 +164,35 @@ TEST(RunSettings, MissingOrUnreadableArgumentsAreRefused) {
   }
 }
 
-TEST(RunSettings, NoArgumentsAtAllReportsTheSecondAsMissing) {
-  RunSettings settings;
-  std::string diagnostic;
-  EXPECT_FALSE(parse_run_settings({}, settings, diagnostic));
-  EXPECT_EQ(diagnostic,
-            "tevanor: argument 2 (do_sigma) is missing: the program takes 29 arguments, 0 were "
-            "given");
-  EXPECT_EQ(settings.history_file, std::string(240, ' '));
+TEST(RunSettings, TooFewArgumentsSayHowManyAndShowTheUsage) {
+  const std::string usage =
+      "usage: tevanor history_file do_sigma do_pressure do_height do_swath do_basic do_cylinder "
+      "track_tilt do_cfad keep_rim refine_coarse surface_layer domain_id basin_letter "
+      "cyclone_number start_date box_width box_width_d1 aspect_ratio grid_spacing "
+      "center_on_storm cyl_radius cyl_dr cyl_dazimuth technique init_wind10 rereduce_mslp "
+      "accumulate_precip tdef_count";
+  EXPECT_EQ(usage_line(), usage);
+  struct Case {
+    std::size_t given;
+    std::string first_line;
+  } cases[] = {
+      {0, "tevanor: no arguments were given: the program takes 29"},
+      {1, "tevanor: 1 argument was given: the program takes 29, and arguments 2 (do_sigma) to 29 "
+          "(tdef_count) are missing"},
+      {16, "tevanor: 16 arguments were given: the program takes 29, and arguments 17 (box_width) "
+           "to 29 (tdef_count) are missing"},
+  };
+  for (const auto& c : cases) {
+    auto arguments = base_arguments();
+    arguments.resize(c.given);
+    RunSettings settings;
+    std::string diagnostic;
+    EXPECT_FALSE(parse_run_settings(arguments, settings, diagnostic));
+    EXPECT_EQ(diagnostic, c.first_line + "\n" + usage);
+    if (c.given == 0) {
+      EXPECT_EQ(settings.history_file, std::string(240, ' '));
+    }
+  }
 }
 
 struct SwitchCase {
@@ -191,6 +222,34 @@ TEST(RunSettings, DerivedSwitchesAndActiveHistoryFields) {
     EXPECT_EQ(config.switches.any_3d_product, c.any_3d);
     EXPECT_EQ(config.switches.height_fields, c.height_fields);
     EXPECT_EQ(config.history_fields.active_count, c.any_3d ? 24 : 10);
+  }
+}
+
+TEST(RunSettings, StartDateMustBeADate) {
+  const std::string not_a_date = "is not a date (YYYYMMDDHH): ";
+  const struct {
+    const char* date;
+    std::string fault;  // empty: accepted
+  } cases[] = {
+      {"2026080100", ""},
+      {"2028022923", ""},  // a leap day
+      {"2000022900", ""},
+      {"2026130100", not_a_date + "there is no month 13"},
+      {"2026000100", not_a_date + "there is no month 00"},
+      {"2026043100", not_a_date + "month 04 of 2026 has no day 31"},
+      {"2026022900", not_a_date + "month 02 of 2026 has no day 29"},
+      {"2100022900", not_a_date + "month 02 of 2100 has no day 29"},
+      {"2026080000", not_a_date + "month 08 of 2026 has no day 00"},
+      {"2026080199", not_a_date + "there is no hour 99 (00 to 23)"},
+      {"2026080124", not_a_date + "there is no hour 24 (00 to 23)"},
+  };
+  for (const auto& c : cases) {
+    auto arguments = base_arguments();
+    arguments[15] = c.date;
+    const RunConfig config = parsed(arguments);
+    const std::string expected =
+        c.fault.empty() ? "" : "tevanor: argument 16 (start_date) \"" + std::string(c.date) + "\" " + c.fault;
+    EXPECT_EQ(argument_value_fault(arguments, config.settings), expected) << c.date;
   }
 }
 

@@ -40,6 +40,7 @@ ChildResult run_tevanor(const std::vector<std::string>& args, const TempDir& dir
 // created, so these runs read a history file without frames, which ends
 // the run normally with the created files left empty.
 ChildResult run_without_frames(std::vector<std::string> args, const TempDir& dir) {
+  write_file(dir / "storm_center", kHistoryStormCenter);
   const TempDir history_dir;
   const auto history = history_dir / "no_frames.nc";
   if (!SpoiltHistory({.frames = 0}).write(history)) ADD_FAILURE() << "cannot write " << history;
@@ -47,8 +48,9 @@ ChildResult run_without_frames(std::vector<std::string> args, const TempDir& dir
   return run_tevanor(args, dir);
 }
 
+// The four track files, and "storm_center", which start-up checks.
 const std::vector<std::string> kTrackFiles = {"atcf_track.msg", "atcf_track.txt",
-                                              "fcst_track.msg", "fcst_track.txt"};
+                                              "fcst_track.msg", "fcst_track.txt", "storm_center"};
 
 std::vector<std::string> with_track_files(std::vector<std::string> names) {
   names.insert(names.end(), kTrackFiles.begin(), kTrackFiles.end());
@@ -63,6 +65,21 @@ TEST(Cli, MissingArgumentEndsTheRunBeforeAnyFileIsOpened) {
   const ChildResult result = run_tevanor(args, dir);
   EXPECT_EQ(result.exit_status, kExitDiagnostic) << describe(result);
   EXPECT_NE(result.err.find("argument 29"), std::string::npos) << describe(result);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(directory_entries(dir.path()).empty());
+}
+
+TEST(Cli, TooFewArgumentsSayHowManyAndShowTheUsage) {
+  TempDir dir;
+  const ChildResult result = run_tevanor({}, dir);
+  EXPECT_EQ(result.exit_status, kExitDiagnostic) << describe(result);
+  EXPECT_EQ(result.err,
+            "tevanor: no arguments were given: the program takes 29\n"
+            "usage: tevanor history_file do_sigma do_pressure do_height do_swath do_basic "
+            "do_cylinder track_tilt do_cfad keep_rim refine_coarse surface_layer domain_id "
+            "basin_letter cyclone_number start_date box_width box_width_d1 aspect_ratio "
+            "grid_spacing center_on_storm cyl_radius cyl_dr cyl_dazimuth technique init_wind10 "
+            "rereduce_mslp accumulate_precip tdef_count\n");
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(directory_entries(dir.path()).empty());
 }
@@ -136,6 +153,7 @@ TEST(Cli, ExistingFilesKeepTheirContent) {
   write_file(dir / "fcst_track.txt", "earlier track line\n");
   write_file(dir / "fcst_track.msg", "earlier header\n");
   write_file(dir / "swath_std.dat", std::string("\0\0\0\4abcd\0\0\0\4", 12));
+  write_file(dir / "storm_center", kHistoryStormCenter);
   const ChildResult result = run_tevanor(arguments({5}), dir);
   EXPECT_EQ(result.exit_status, kExitWithoutHistoryFile) << describe(result);
   EXPECT_EQ(read_file(dir / "fcst_track.txt"), "earlier track line\n");
@@ -148,6 +166,7 @@ TEST(Cli, ExistingFilesKeepTheirContent) {
 TEST(Cli, OutputFileThatCannotBeOpenedIsNamed) {
   TempDir dir;
   std::filesystem::create_directory(dir / "atcf_track.txt");
+  write_file(dir / "storm_center", kHistoryStormCenter);
   const ChildResult result = run_tevanor(arguments(), dir);
   EXPECT_EQ(result.exit_status, kExitDiagnostic) << describe(result);
   EXPECT_NE(result.err.find("atcf_track.txt"), std::string::npos) << describe(result);

@@ -106,6 +106,7 @@ TEST_F(FrameLoop, FileWithoutFrames) {
 
 TEST_F(FrameLoop, HistoryFileThatCannotBeOpened) {
   const std::string missing = (dir / "missing.nc").string();
+  write_file(dir / "storm_center", kHistoryStormCenter);
   const auto r = run(tevanor_arguments(missing));
   EXPECT_EQ(r.exit_status, 1);
   const std::string field = missing + std::string(240 - missing.size(), ' ');
@@ -113,7 +114,13 @@ TEST_F(FrameLoop, HistoryFileThatCannotBeOpened) {
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
   EXPECT_NE(r.out.find("\n Reading " + missing + "\n"), std::string::npos);
-  EXPECT_EQ(r.err.substr(r.err.size() - 5), "STOP\n");
+  // The access layer's lines, then the line that names the file.
+  const std::string last = "tevanor: the history file \"" + missing +
+                           "\" cannot be opened: the access layer answers status -1021 (NetCDF "
+                           "error), and the lines before this one say why\nSTOP\n";
+  ASSERT_GE(r.err.size(), last.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last);
+  EXPECT_NE(r.err.find("    NetCDF error: No such file or directory\n"), std::string::npos) << r.err;
 }
 
 TEST_F(FrameLoop, RefusedFieldReadStopsWithTheTwoErrorLines) {

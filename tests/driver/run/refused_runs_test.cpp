@@ -96,10 +96,10 @@ TEST_F(RefusedRun, SettingsThatBreakAProductAreRefusedAtStartUp) {
        "tevanor: argument 29 (tdef_count) 0 is no number of times a descriptor can declare: it "
        "must lie in 1..9999999\n"},
       {kDoSigma, 19, "-1",
-       "tevanor: argument 19 (aspect_ratio) -1.00000 gives the latlon grids no rows: it must be "
+       "tevanor: argument 19 (aspect_ratio) -1 gives the latlon grids no rows: it must be "
        "positive (0: 0.8)\n"},
       {kDoCylinder, 24, "800",
-       "tevanor: argument 24 (cyl_dazimuth) 800.00000 gives the storm cylinder no azimuth: it "
+       "tevanor: argument 24 (cyl_dazimuth) 800 gives the storm cylinder no azimuth: it "
        "must be at most 720 degrees\n"},
   };
   for (const auto& c : cases) {
@@ -127,8 +127,8 @@ TEST_F(RefusedRun, SettingsThatBreakAProductOnThisDomainAreRefusedBeforeTheFirst
   set_argument(args, kDoBasic, "0");  // its grid would be refused at start-up
   set_argument(args, 18, "20000");
   expect_refused(args, kExitDiagnostic,
-                 "tevanor: argument 18 (box_width_d1) 20000.00000 and argument 19 (aspect_ratio) "
-                 "0.80000 give the swath grid of 111111 x 88889 points, too large for one record");
+                 "tevanor: argument 18 (box_width_d1) 20000 and argument 19 (aspect_ratio) "
+                 "0.8 give the swath grid of 111111 x 88889 points, too large for one record");
 }
 
 // ---- data files -------------------------------------------------------------
@@ -245,7 +245,7 @@ const std::vector<SpoiltCase> kHistoryFilesTheRunCannotUse = {
     {"CenLatNaN", SpoiltHistory({.frames = 1}).attribute("CEN_LAT", "NaNf"),
      "tevanor: the history file's attribute \"CEN_LAT\" is not a finite number\n"},
     {"DyZero", SpoiltHistory({.frames = 1}).attribute("DY", "0.f"),
-     "tevanor: the history file's attribute \"DY\" (0.00000) is not a positive spacing\n"},
+     "tevanor: the history file's attribute \"DY\" (0) is not a positive spacing\n"},
     {"TwoFramesOfOneStamp",
      SpoiltHistory({.frames = 3}).replace("\"2026-08-01_06:00:00\"", "\"2026-08-01_00:00:00\""),
      "tevanor: the history file holds two frames with the time stamp \"2026-08-01_00:00:00\"\n"},
@@ -279,9 +279,10 @@ TEST_F(RefusedRun, HistoryPathThatIsNotARegularFileIsRefused) {
   auto args = all_products();
   args[0] = fifo;
   expect_refused(args, kExitFailed,
-                 "tevanor: the history file \"" + fifo + "\" is not a regular file\n");
+                 "tevanor: the history file \"" + fifo + "\" is a named pipe (FIFO), not a "
+                 "regular file\n");
   args[0] = dir.path().string();
-  expect_refused(args, kExitFailed, "is not a regular file\n");
+  expect_refused(args, kExitFailed, "is a directory, not a regular file\n");
 }
 
 // ---- frames -----------------------------------------------------------------------
@@ -447,8 +448,11 @@ TEST_F(RefusedRun, RunEndingBeforeItsFirstFrameLeavesNoFileItCreated) {
     int status;
     const char* err;      // the error stream's last line
   } cases[] = {
-      {"history file missing", (dir / "missing.nc").string(), kExitFailed, "STOP\n"},
-      {"history path a directory", dir.path().string(), kExitFailed, "is not a regular file\n"},
+      {"history file missing", (dir / "missing.nc").string(), kExitFailed,
+       "missing.nc\" cannot be opened: the access layer answers status -1021 (NetCDF error), "
+       "and the lines before this one say why\nSTOP\n"},
+      {"history path a directory", dir.path().string(), kExitFailed,
+       "is a directory, not a regular file\n"},
       {"domain attribute missing", (dir / "no_dx.nc").string(), kExitFailed, "\"DX\""},
   };
   ASSERT_TRUE(SpoiltHistory({.frames = 1, .omit_domain_dx = true}).write(dir / "no_dx.nc"));

@@ -48,33 +48,33 @@ TEST(ArgumentSettingsFault, OnlyTheSettingsOfProductsThatAreOnCount) {
        [&](RunConfig& c) { on(&RunSwitches::do_cylinder)(c); c.settings.aspect_ratio = -1.0f; }, ""},
       {"height with aspect 0 after the replacement",
        [&](RunConfig& c) { on(&RunSwitches::do_height)(c); c.settings.aspect_ratio = -0.0f; },
-       "argument 19 (aspect_ratio) -0.00000 gives the latlon grids no rows: it must be positive "
+       "argument 19 (aspect_ratio) -0 gives the latlon grids no rows: it must be positive "
        "(0: 0.8)"},
       {"swath with a negative width",
        [&](RunConfig& c) { on(&RunSwitches::do_swath)(c); c.settings.box_width_d1 = -1.0f; },
-       "argument 18 (box_width_d1) -1.00000 gives the swath grid no points: it must not be "
+       "argument 18 (box_width_d1) -1 gives the swath grid no points: it must not be "
        "negative"},
       {"basic on domain 2 with a negative box_width",
        [&](RunConfig& c) { on(&RunSwitches::do_basic)(c); c.settings.domain_id = 2; c.settings.box_width = -4.0f; },
-       "argument 17 (box_width) -4.00000 gives the basic product's latlon grid no points: it "
+       "argument 17 (box_width) -4 gives the basic product's latlon grid no points: it "
        "must not be negative"},
       {"basic with a tiny spacing",
        [&](RunConfig& c) { on(&RunSwitches::do_basic)(c); c.settings.grid_spacing = 1e-6f; },
-       "argument 18 (box_width_d1) 20.00000 with argument 20 (grid_spacing) 0.00000 at a "
-       "spacing of 0.00000 degrees gives the basic product's latlon grid more than 9999999 "
+       "argument 18 (box_width_d1) 20 with argument 20 (grid_spacing) 0.000001 at a "
+       "spacing of 0.000001 degrees gives the basic product's latlon grid more than 9999999 "
        "points a row"},
       {"basic with a huge aspect ratio",
        [&](RunConfig& c) { on(&RunSwitches::do_basic)(c); c.settings.aspect_ratio = 1e6f; },
-       "argument 19 (aspect_ratio) 1000000.00000 gives the basic product's latlon grid of 201 "
+       "argument 19 (aspect_ratio) 1000000 gives the basic product's latlon grid of 201 "
        "points a row more than 9999999 rows"},
       {"basic with its spacing from DX", [&](RunConfig& c) { on(&RunSwitches::do_basic)(c); c.settings.grid_spacing = 0.0f; }, ""},
       {"cylinder with a negative ring spacing",
        [&](RunConfig& c) { on(&RunSwitches::do_cylinder)(c); c.settings.cyl_dr = -5.0f; },
-       "argument 23 (cyl_dr) -5.00000 gives the storm cylinder no rings: it must not be "
+       "argument 23 (cyl_dr) -5 gives the storm cylinder no rings: it must not be "
        "negative (0: automatic)"},
       {"cylinder with a negative radius",
        [&](RunConfig& c) { on(&RunSwitches::do_cylinder)(c); c.settings.cyl_radius = -1.0f; },
-       "argument 22 (cyl_radius) -1.00000 gives the storm cylinder no rings: it must not be "
+       "argument 22 (cyl_radius) -1 gives the storm cylinder no rings: it must not be "
        "negative"},
       {"cylinder with 720 degrees", [&](RunConfig& c) { on(&RunSwitches::do_cylinder)(c); c.settings.cyl_dazimuth = 720.0f; }, ""},
   };
@@ -121,11 +121,11 @@ TEST(CheckDomainSettings, ProductsTheSettingsBreakOnThisDomainEndTheRun) {
   const FaultCase cases[] = {
       {"level products' standard grid",
        [](RunConfig& c) { c.switches.do_pressure = true; c.settings.aspect_ratio = 3e5f; },
-       "tevanor: argument 19 (aspect_ratio) 300000.00000 gives the level products' standard grid "
+       "tevanor: argument 19 (aspect_ratio) 300000 gives the level products' standard grid "
        "of 41 points a row more than 9999999 rows"},
       {"swath grid", [](RunConfig& c) { c.switches.do_swath = true; c.settings.box_width_d1 = 1e7f; },
-       "tevanor: argument 18 (box_width_d1) 10000000.00000 at a spacing of 0.10000 degrees gives "
-       "the swath grid more than 9999999 points a row"},
+       "tevanor: argument 18 (box_width_d1) 10000000 at the history file's spacing \"DX\" "
+       "of 0.1 degrees gives the swath grid more than 9999999 points a row"},
       {"swath descriptor",
        [](RunConfig& c) {
          c.switches.do_swath = true;
@@ -133,11 +133,11 @@ TEST(CheckDomainSettings, ProductsTheSettingsBreakOnThisDomainEndTheRun) {
          c.settings.aspect_ratio = 1e-5f;
        },
        "tevanor: cannot write descriptor \"swath_std.ctl\" on this domain with argument 18 "
-       "(box_width_d1) 20000.00000: XDEF first value -10060.00000 does not fit F11.5"},
+       "(box_width_d1) 20000: XDEF first value -10060.00000 does not fit F11.5"},
       {"basic grid from DX",
        [](RunConfig& c) { c.switches.do_basic = true; c.settings.grid_spacing = 0.0f; c.settings.box_width_d1 = 1e7f; },
-       "tevanor: argument 18 (box_width_d1) 10000000.00000 at a spacing of 0.10000 degrees gives "
-       "the basic product's latlon grid more than 9999999 points a row"},
+       "tevanor: argument 18 (box_width_d1) 10000000 at the history file's spacing \"DX\" "
+       "of 0.1 degrees gives the basic product's latlon grid more than 9999999 points a row"},
       {"automatic ring spacing",
        [](RunConfig& c) { c.switches.do_cylinder = true; c.settings.cyl_dr = 0.0f; c.settings.cyl_radius = 1e9f; },
        "cannot sample the storm cylinder: the ring count cyl_radius / cyl_dr"},
@@ -149,6 +149,46 @@ TEST(CheckDomainSettings, ProductsTheSettingsBreakOnThisDomainEndTheRun) {
     const auto result = test::run_in_child([&] { check_domain_settings(config, d.sizes, d.domain); });
     EXPECT_EQ(result.exit_status, 127) << c.what << "\n" << test::describe(result);
     EXPECT_NE(result.err.find(c.fault), std::string::npos) << c.what << ": " << result.err;
+  }
+}
+
+// A fault that the history file's spacing makes is said to be the
+// attribute's: the message names it and its value.
+TEST(CheckDomainSettings, FaultsOfTheHistoryFilesSpacingNameTheAttribute) {
+  const struct {
+    const char* what;
+    float dx, dy;
+    std::function<void(RunConfig&)> set;
+    std::string fault;
+  } cases[] = {
+      {"swath grid at a DX of 1e-30", 1e-30f, 0.1f,
+       [](RunConfig& c) { c.switches.do_swath = true; },
+       "tevanor: argument 18 (box_width_d1) 20 at the history file's spacing \"DX\" of "
+       "1e-30 degrees gives the swath grid more than 9999999 points a row\n"},
+      {"basic grid at a third of a coarse DX", 0.3f, 0.3f,
+       [](RunConfig& c) {
+         c.switches.do_basic = c.switches.coarse_domain = true;
+         c.settings.grid_spacing = 0.0f;
+         c.settings.box_width_d1 = 1e7f;
+       },
+       "tevanor: argument 18 (box_width_d1) 10000000 at the history file's spacing \"DX\" "
+       "of 0.3 degrees, divided by 3 on a coarse domain, gives the basic product's latlon grid "
+       "more than 9999999 points a row\n"},
+      {"automatic ring spacing at a DY of 1e-30", 0.1f, 1e-30f,
+       [](RunConfig& c) { c.switches.do_cylinder = true; c.settings.cyl_dr = 0.0f; },
+       "tevanor: argument 23 (cyl_dr) 0 asks for the storm cylinder's automatic ring spacing, "
+       "\"DY\" * 100 km rounded, and the history file's attribute \"DY\" (1e-30) gives 0 km: "
+       "give cyl_dr a ring spacing in km\n"},
+  };
+  for (const auto& c : cases) {
+    Domain d;
+    d.domain.dx = c.dx;
+    d.domain.dy = c.dy;
+    RunConfig config = base_config();
+    c.set(config);
+    const auto result = test::run_in_child([&] { check_domain_settings(config, d.sizes, d.domain); });
+    EXPECT_EQ(result.exit_status, 127) << c.what << "\n" << test::describe(result);
+    EXPECT_EQ(result.err, c.fault) << c.what;
   }
 }
 

@@ -65,6 +65,7 @@ TEST(StartUp, DenormalOperandsAreTreatedAsZeroAndDenormalResultsKept) {
     ::_exit(denormal_mode_status());
   });
   TempDir dir;
+  write_file(dir / "storm_center", "20.0 -70.0 0\n");
   const ChildResult started = run_in_child(
       [] {
         set_message_streams(nullptr, nullptr);
@@ -80,6 +81,7 @@ TEST(StartUp, DenormalOperandsAreTreatedAsZeroAndDenormalResultsKept) {
 
 TEST(StartUp, SetsTheDebugLevelAndOpensTheSelectedFiles) {
   TempDir dir;
+  write_file(dir / "storm_center", "20.0 -70.0 0\n");
   const ChildResult result = run_in_child(
       [] {
         set_message_streams(nullptr, nullptr);
@@ -99,8 +101,8 @@ TEST(StartUp, SetsTheDebugLevelAndOpensTheSelectedFiles) {
   // (as by a killed run).
   EXPECT_EQ(directory_entries(dir.path()),
             (std::vector<std::string>{"atcf_track.msg", "atcf_track.txt", "fcst_track.msg",
-                                      "fcst_track.txt", "swath_std.ctl", "swath_std.dat",
-                                      "tevanor.lock"}));
+                                      "fcst_track.txt", "storm_center", "swath_std.ctl",
+                                      "swath_std.dat", "tevanor.lock"}));
 }
 
 }  // namespace

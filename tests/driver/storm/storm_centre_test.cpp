@@ -8,6 +8,15 @@
 #include <cmath>
 #include <string>
 
+#include <sys/stat.h>
+
+#include <charconv>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "bounded_child.hpp"
+#include "message_streams.hpp"
 #include "storm_test_grid.hpp"
 
 namespace tevanor {
@@ -260,17 +269,40 @@ TEST_F(StormCentreTest, UndefinedPressureInACentroidCircleIsNotPassedOver) {
 
 // Positions off the grid never make the search read outside its arrays.
 
-TEST_F(StormCentreTest, InitialPositionOutsideTheGridIsLimitedToTheWindow) {
-  start_at(-20, 90, 0.0f);
-  const StormCenterRecord before = read_storm_center(centre_file);
+// The shortest text that reads back as the value.
+std::string shortest(float value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
 
+// Said on the error stream in one line; the track keeps the file's position.
+TEST_F(StormCentreTest, InitialPositionOutsideTheGridIsLimitedToTheWindow) {
+  float lon = 0, lat = 0;
+  grid.earth_position(-20, 90, lon, lat);
+  write_text(centre_file, shortest(lat) + " " + shortest(lon) + " 0\n");
+  std::ostringstream err;
+  set_message_streams(nullptr, &err);
   search(0.0f);
+  set_message_streams(nullptr, nullptr);
 
   EXPECT_EQ(fix.storm_i, 4);
   EXPECT_EQ(fix.storm_j, kN - 3);
-  EXPECT_EQ(fix.storm_lat, before.lat);
-  EXPECT_EQ(fix.storm_lon, before.lon);
+  EXPECT_EQ(fix.storm_lat, lat);
+  EXPECT_EQ(fix.storm_lon, lon);
   EXPECT_FALSE(fix.well_defined);
+  EXPECT_EQ(err.str(), "tevanor: warning: the first guess of \"storm_center\" (latitude " +
+                           shortest(lat) + ", longitude " + shortest(lon) +
+                           ") lies outside the domain's usable window at the initial time: the "
+                           "storm's fields are read at the window's nearest point (column 4, row "
+                           "78), and the track keeps the first guess\n");
+
+  // Inside the window nothing is said.
+  start_at(41, 41, 0.0f);
+  set_message_streams(nullptr, &err);
+  err.str("");
+  search(0.0f);
+  set_message_streams(nullptr, nullptr);
+  EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(StormCentreTest, MeanWindBoxEastOfTheWindowUsesTheEdgeColumn) {
@@ -311,26 +343,119 @@ TEST(StormCentreGridTest, GridWithoutAUsableWindowStopsTheRun) {
               ::testing::ExitedWithCode(1), "too small");
 }
 
-// A "storm_center" that cannot give three numbers ends the run with exit
-// status 127 and is left as it was.
-TEST_F(StormCentreTest, UnreadableStormCenterEndsTheRun) {
+// The first line of a child's error stream (under the leak checker a child
+// forked beside the search's threads adds lines of its own).
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+
+// What every refusal of the file's content says after its reason.
+constexpr const char* kMustHold =
+    "; it must hold the storm's latitude (degrees north), longitude (degrees east) and forecast "
+    "minutes, as in \"20.0 -70.0 0\"\n";
+
+// A "storm_center" the search cannot start from ends the run with exit
+// status 127 and a message that names it, says what is wrong and what it
+// must hold; the file is left as it was, and nothing blocks.
+TEST_F(StormCentreTest, StormCenterThatCannotBeUsedEndsTheRun) {
   struct Case {
-    const char* name;
     const char* content;  // nullptr: no file
+    std::string reason;
   };
-  const Case cases[] = {{"missing", nullptr},
-                        {"empty", ""},
-                        {"short", "25.4 -76.5\n"},
-                        {"not a number", "25.4 west 0\n"},
-                        {"null value", "25.4,,0\n"}};
+  const Case cases[] = {
+      {nullptr, "does not exist"},
+      {"", "is empty"},
+      {" \n\t\n", "is empty"},
+      {"25.4 -76.5\n", "holds no forecast minutes"},
+      {"25.4,,0\n", "holds no longitude"},
+      {"25.4 west 0\n", "holds \"west\" as its longitude, which is not a number"},
+      {"NaN -76.5 0\n", "holds \"NaN\" as its latitude, which is not a number"},
+      {"25.4 -76.5 Inf\n", "holds \"Inf\" as its forecast minutes, which is not a number"},
+      {"25.4 -76.5 1e39\n", "holds \"1e39\" as its forecast minutes, a number out of range"},
+      {"-91 -76.5 0\n",
+       "holds \"-91\" as its latitude, beyond the pole (a latitude lies in -90..90)"},
+      {"25.4 400 0\n",
+       "holds \"400\" as its longitude, more than a full turn (a longitude lies in -360..360)"},
+      {"25.4 -76.5 0 ", "holds more than 4096 bytes"},  // padded below
+  };
   for (const Case& c : cases) {
     std::remove(centre_file.c_str());
-    if (c.content) write_text(centre_file, c.content);
-    EXPECT_EXIT(search(60.0f), ::testing::ExitedWithCode(127), "storm_center") << c.name;
+    std::string content = c.content ? c.content : "";
+    if (c.reason == "holds more than 4096 bytes") content.resize(4097, ' ');
+    if (c.content) write_text(centre_file, content);
+    const auto r = test::run_in_child_bounded([&] { read_storm_center(centre_file); });
+    EXPECT_EQ(r.exit_status, 127) << test::describe(r);
+    EXPECT_EQ(first_line(r.err), "tevanor: file \"" + centre_file + "\" " + c.reason + kMustHold);
     if (c.content)
-      EXPECT_EQ(read_text(centre_file), c.content) << c.name;
+      EXPECT_EQ(read_text(centre_file), content) << c.reason;
     else
       EXPECT_FALSE(std::filesystem::exists(centre_file));
+  }
+}
+
+TEST_F(StormCentreTest, StormCenterThatIsNoRegularFileIsRefusedWithoutBlocking) {
+  namespace fs = std::filesystem;
+  struct Case {
+    std::function<void()> make;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {[&] { ASSERT_EQ(::mkfifo(centre_file.c_str(), 0600), 0); },
+       "is a named pipe (FIFO), not a regular file"},
+      {[&] { fs::create_directory(centre_file); }, "is a directory, not a regular file"},
+      {[&] { fs::create_symlink("/dev/zero", centre_file); },
+       "is a character device, not a regular file"},
+      {[&] { fs::create_symlink(dir.file("gone"), centre_file); },
+       "is a symbolic link whose target cannot be reached (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(centre_file);
+    c.make();
+    const auto r = test::run_in_child_bounded([&] { read_storm_center(centre_file); });
+    EXPECT_EQ(r.exit_status, 127) << test::describe(r);
+    EXPECT_EQ(first_line(r.err), "tevanor: file \"" + centre_file + "\" " + c.reason + kMustHold);
+  }
+}
+
+// The rewrite writes the new fix beside the file's target and renames it
+// over the target: a directory that does not allow it is refused before
+// the search. Run as a user other than root, which such a directory does
+// not stop.
+TEST_F(StormCentreTest, StormCenterThatCannotBeRewrittenIsRefused) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::path(centre_file).parent_path();
+  const fs::path targets = base / "targets";
+  fs::create_directory(targets);
+  write_text((targets / "storm_center").string(), "25.4 -76.5 0\n");
+  fs::create_symlink(targets / "storm_center", centre_file);
+  fs::permissions(base, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(targets, fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  const std::string target = fs::canonical(targets / "storm_center").string();
+  const auto r = test::run_in_child_bounded([&] {
+    if (test::leave_root()) read_storm_center(centre_file);
+  });
+  fs::permissions(targets, fs::perms::owner_all);
+  EXPECT_EQ(r.exit_status, 127) << test::describe(r);
+  EXPECT_EQ(first_line(r.err), "tevanor: file \"" + centre_file + "\" cannot be rewritten: each frame writes "
+                   "its fix to \"" + target + ".new\" and renames it over \"" + target +
+                   "\", and the directory \"" + fs::path(target).parent_path().string() +
+                   "\" does not allow it (Permission denied)\n");
+}
+
+TEST_F(StormCentreTest, StormCenterAtTheLimitsIsRead) {
+  const struct {
+    const char* content;
+    StormCenterRecord record;
+  } cases[] = {
+      {"90 -360 0\n", {90.0f, -360.0f, 0.0f}},
+      {"-90,360,-5 and a note\n", {-90.0f, 360.0f, -5.0f}},
+      {"  25.40000   -76.50000   180.0000\n", {25.4f, -76.5f, 180.0f}},
+  };
+  for (const auto& c : cases) {
+    write_text(centre_file, c.content);
+    const StormCenterRecord r = read_storm_center(centre_file);
+    EXPECT_EQ(r.lat, c.record.lat) << c.content;
+    EXPECT_EQ(r.lon, c.record.lon) << c.content;
+    EXPECT_EQ(r.xtime, c.record.xtime) << c.content;
   }
 }
 

@@ -253,6 +253,45 @@ TEST_F(ClosedIsobarTest, RatioLimitIsLooserAtTheInitialTime) {
   }
 }
 
+// A verdict at the ratio limit a few rings out, where a crossing one ring
+// off flips it. The pressure rises from 1000 mb at the centre by 0.93 mb
+// per nautical mile east and west and 0.93 sqrt(3) north and south, so
+// along azimuth t by 0.93 (|cos t| + sqrt(3) |sin t|) mb per nm: slowest
+// (0.93) east and west, fastest (1.86) at 60, 120, 240 and 300 degrees.
+// That form is bilinear within every grid cell, so each polar sample
+// holds it. Isobar 1000 + n is first reached at ring ceil(n / 0.93) east
+// and west (rmax) and ceil(n / 1.86) at 60 degrees (rmin):
+//    n  rmax  rmin  1.75 rmin
+//    6     7     4     7.00   closed, at the limit
+//    7     8     4     7.00   open
+//    8     9     5     8.75   open
+//    9..13: 10/5, 11/6, 12/6, 13/7, 14/7, all open; from n = 14 on rmax
+//    (at least n / 0.93) exceeds 1.75 rmin (below 1.75 (n / 1.86 + 1)).
+// With the looser 2.25 of the initial time every isobar up to 1050 mb
+// closes, the last at ceil(50 / 0.93) = 54 rings.
+TEST_F(ClosedIsobarTest, VerdictAtTheRatioLimitOnTheInnerRings) {
+  struct Case {
+    float xtime;
+    int poci, roci;
+  };
+  const Case cases[] = {{60.0f, 1006, 7}, {0.0f, 1050, 54}};
+  for (const Case& c : cases) {
+    StormTestGrid g(127, 127, 0.25f);
+    centre_on(g);
+    const int ic = fix.storm_i, jc = fix.storm_j;
+    const double east = 0.93 * g.geometry.row_dx_m(jc) / kNm;  // mb per column
+    const double north = 0.93 * std::sqrt(3.0) * g.geometry.dy_m / kNm;  // mb per row
+    for (int j = 1; j <= g.sizes.ny; ++j)
+      for (int i = 1; i <= g.sizes.nx; ++i)
+        g.fields.p0(i, j) =
+            static_cast<float>(1000.0 + east * std::abs(i - ic) + north * std::abs(j - jc));
+    g.frame.xtime = c.xtime;
+    analyse(g);
+    EXPECT_EQ(fix.poci, c.poci) << "xtime " << c.xtime;
+    EXPECT_EQ(fix.roci, c.roci) << "xtime " << c.xtime;
+  }
+}
+
 TEST_F(ClosedIsobarTest, FixNearTheWindowEdgeHasNoClosedIsobar) {
   StormTestGrid g(127, 127, 0.25f);
   centre_on(g);

@@ -1,0 +1,78 @@
+#include "small_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace tevanor {
+
+namespace {
+
+SmallFileRead fault_of(SmallFileFault fault, int error = 0) {
+  SmallFileRead read;
+  read.fault = fault;
+  read.error = error;
+  return read;
+}
+
+SmallFileRead not_regular(mode_t mode) {
+  SmallFileRead read = fault_of(SmallFileFault::NotRegular);
+  read.kind = file_kind_text(mode);
+  return read;
+}
+
+// Reads at most limit + 1 bytes of the open file, so that a longer file is
+// told apart without being read whole.
+SmallFileRead read_bounded(int fd, std::size_t limit) {
+  SmallFileRead read;
+  char block[1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n == 0) return read;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fault_of(SmallFileFault::CannotRead, errno);
+    }
+    read.content.append(block, static_cast<std::size_t>(n));
+    if (read.content.size() > limit) return fault_of(SmallFileFault::TooLarge);
+  }
+}
+
+}  // namespace
+
+std::string file_kind_text(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a regular file";
+}
+
+SmallFileRead read_small_file(const std::string& path, std::size_t limit) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0)
+    return fault_of(errno == ENOENT ? SmallFileFault::Missing : SmallFileFault::CannotRead, errno);
+  if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0)
+    return fault_of(SmallFileFault::DanglingLink, errno);
+  if (!S_ISREG(status.st_mode)) return not_regular(status.st_mode);
+  if (static_cast<std::uintmax_t>(status.st_size) > limit) return fault_of(SmallFileFault::TooLarge);
+  // Non-blocking, in case the name has been given to a pipe since.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fault_of(SmallFileFault::CannotRead, errno);
+  SmallFileRead read;
+  if (::fstat(fd, &status) != 0)
+    read = fault_of(SmallFileFault::CannotRead, errno);
+  else if (!S_ISREG(status.st_mode))
+    read = not_regular(status.st_mode);
+  else
+    read = read_bounded(fd, limit);
+  if (::close(fd) != 0 && read.fault == SmallFileFault::None)
+    read = fault_of(SmallFileFault::CannotRead, errno);
+  return read;
+}
+
+}  // namespace tevanor
