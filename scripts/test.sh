@@ -3,10 +3,11 @@
 # build (bounds checks on) and once under AddressSanitizer and
 # UndefinedBehaviorSanitizer. A German locale (comma decimal point) is
 # generated when missing, so that the test that numbers do not follow the
-# locale runs.
+# locale runs. Slurm and munge are for the test of the Slurm job script, which
+# runs in the debug build only (ctest -L slurm).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh grads cdo locales
+bash scripts/install-deps.sh grads cdo locales slurm-wlm munge
 bash scripts/check_layout.sh
 jobs=$(nproc)
 
