@@ -25,7 +25,7 @@
 # needs little memory and runs without, before the other row.
 # Then two rows of a shared node, every product on, each against fixed
 # thread counts in the same run (tevanor's defaults: no OMP_NUM_THREADS,
-# OMP_WAIT_POLICY or GOMP_SPINCOUNT):
+# OMP_WAIT_POLICY or GOMP_SPINCOUNT), in both forms with libeatmydata:
 #   3 side by side      three frames at once with the defaults, against
 #                       three with an even split of the cores (each
 #                       cores/3 threads); the wall time until all three end
@@ -50,6 +50,9 @@ cores=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
 bash scripts/install-deps.sh time eatmydata
 no_sync=$(dpkg -L libeatmydata1 | grep '/libeatmydata\.so\.1$' | head -n 1)
 [ -n "$no_sync" ] || { echo "bench: libeatmydata.so.1 not found" >&2; exit 1; }
+# The shared-node rows compare thread settings, in both forms without the
+# disk's waits (three frames' syncs would wait for the one disk).
+shared_no_sync=$no_sync
 floor_sync=()
 if ((sync_form)); then
   no_sync=
@@ -180,7 +183,7 @@ side_by_side() {
   warm
   start=$EPOCHREALTIME
   for ((n = 0; n < count; n++)); do
-    (cd "$work/run$n" && LD_PRELOAD=${no_sync:-${LD_PRELOAD:-}} with_threads "$threads" \
+    (cd "$work/run$n" && LD_PRELOAD=$shared_no_sync with_threads "$threads" \
       "$tevanor" "$work/history.nc" "${all_on[@]}" >/dev/null 2>&1) &
     pids+=($!)
   done
@@ -209,13 +212,14 @@ shared_row() {
     medians+=("$(median <"$work/shared.$t")")
   done
   for ((i = 1; i < ${#settings[@]}; i++)); do
-    detail+=" ${settings[i]}: ${medians[i]}"
+    detail+=$(awk -v t="${settings[i]}" -v m="${medians[i]}" 'BEGIN { printf ", %s: %.2f s", t, m }')
     if [ -z "$best" ] || awk -v a="${medians[i]}" -v b="${medians[best]}" 'BEGIN { exit !(a < b) }'; then
       best=$i
     fi
   done
+  ((${#settings[@]} > 2)) && detail=" (best of${detail#,})" || detail=""
   awk -v l="$label" -v d="${medians[0]}" -v b="${medians[best]}" -v t="${settings[best]}" -v x="$detail" \
-    'BEGIN { printf "%-24s %8.4f %9.4f %7.2f   best %s threads of%s\n", l, d, b, (b > 0 ? d / b : 0), t, x }'
+    'BEGIN { printf "%-24s %8.4f %9.4f %7.2f   %s threads%s\n", l, d, b, (b > 0 ? d / b : 0), t, x }'
 }
 
 busy_pids=()
