@@ -22,8 +22,17 @@
 # on a virtual machine, memory left unused for a few seconds goes back to
 # the host and is several times slower to take again, which would
 # otherwise charge whichever side ran after a pause. The storm-only row
-# needs little memory and runs without, before the other row. Not part of
-# the test run.
+# needs little memory and runs without, before the other row.
+# Then two rows of a shared node, every product on, each against fixed
+# thread counts in the same run (tevanor's defaults: no OMP_NUM_THREADS,
+# OMP_WAIT_POLICY or GOMP_SPINCOUNT), in both forms with libeatmydata:
+#   3 side by side      three frames at once with the defaults, against
+#                       three with an even split of the cores (each
+#                       cores/3 threads); the wall time until all three end
+#   beside busy         one frame with the defaults while as many busy
+#                       processes as cores run, against the best of 1, 2
+#                       and 4 threads beside the same processes
+# Not part of the test run.
 #
 #   bash bench/run_bench.sh [--sync] [RUNS]
 # TEVANOR=path measures that build of tevanor instead of the release build
@@ -41,6 +50,9 @@ cores=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
 bash scripts/install-deps.sh time eatmydata
 no_sync=$(dpkg -L libeatmydata1 | grep '/libeatmydata\.so\.1$' | head -n 1)
 [ -n "$no_sync" ] || { echo "bench: libeatmydata.so.1 not found" >&2; exit 1; }
+# The shared-node rows compare thread settings, in both forms without the
+# disk's waits (three frames' syncs would wait for the one disk).
+shared_no_sync=$no_sync
 floor_sync=()
 if ((sync_form)); then
   no_sync=
@@ -143,3 +155,84 @@ storm_row=$(row "storm records only" 10 "${all_off[@]}")
 warm_mb=3072
 row "every product on" --all "${all_on[@]}"
 echo "$storm_row"
+
+# The shared-node rows.
+# with_threads N COMMAND...: runs the command with N threads (default:
+# tevanor's defaults, no thread setting at all).
+with_threads() {
+  local n=$1
+  shift
+  if [ "$n" = default ]; then
+    env -u OMP_NUM_THREADS -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT "$@"
+  else
+    env -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT OMP_NUM_THREADS="$n" "$@"
+  fi
+}
+
+# side_by_side COUNT THREADS: COUNT every-product frames at once, each in a
+# fresh directory, with THREADS threads each; prints the wall time until
+# the last has ended.
+side_by_side() {
+  local count=$1 threads=$2 n start end pids=()
+  for ((n = 0; n < count; n++)); do
+    rm -rf "$work/run$n"
+    mkdir "$work/run$n"
+    cp "$work/storm_center" "$work/run$n/"
+  done
+  sync
+  warm
+  start=$EPOCHREALTIME
+  for ((n = 0; n < count; n++)); do
+    (cd "$work/run$n" && LD_PRELOAD=$shared_no_sync with_threads "$threads" \
+      "$tevanor" "$work/history.nc" "${all_on[@]}" >/dev/null 2>&1) &
+    pids+=($!)
+  done
+  for n in "${pids[@]}"; do
+    wait "$n" || { echo "bench: $tevanor failed side by side" >&2; exit 1; }
+  done
+  end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f\n", e - s }'
+}
+
+# shared_row LABEL COUNT THREADS...: RUNS rounds (after one untimed), each
+# running COUNT frames side by side with the defaults and then with each
+# of THREADS; prints the row: the defaults against the best of THREADS.
+shared_row() {
+  local label=$1 count=$2 i t best=
+  shift 2
+  local settings=(default "$@")
+  for t in "${settings[@]}"; do : >"$work/shared.$t"; done
+  for ((i = -1; i < runs; i++)); do
+    for t in "${settings[@]}"; do
+      if ((i < 0)); then side_by_side "$count" "$t" >/dev/null; else side_by_side "$count" "$t" >>"$work/shared.$t"; fi
+    done
+  done
+  local medians=() detail=""
+  for t in "${settings[@]}"; do
+    medians+=("$(median <"$work/shared.$t")")
+  done
+  for ((i = 1; i < ${#settings[@]}; i++)); do
+    detail+=$(awk -v t="${settings[i]}" -v m="${medians[i]}" 'BEGIN { printf ", %s: %.2f s", t, m }')
+    if [ -z "$best" ] || awk -v a="${medians[i]}" -v b="${medians[best]}" 'BEGIN { exit !(a < b) }'; then
+      best=$i
+    fi
+  done
+  ((${#settings[@]} > 2)) && detail=" (best of${detail#,})" || detail=""
+  awk -v l="$label" -v d="${medians[0]}" -v b="${medians[best]}" -v t="${settings[best]}" -v x="$detail" \
+    'BEGIN { printf "%-24s %8.4f %9.4f %7.2f   %s threads%s\n", l, d, b, (b > 0 ? d / b : 0), t, x }'
+}
+
+busy_pids=()
+stop_busy() { for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done; busy_pids=(); }
+trap 'stop_busy; rm -rf "$work"' EXIT
+
+echo
+printf '%-24s %8s %9s %7s\n' "shared node" "defaults" "fixed" ""
+printf '%-24s %8s %9s %7s\n' "run" "wall s" "wall s" "ratio"
+shared_row "3 side by side" 3 $((cores / 3 > 0 ? cores / 3 : 1))
+for ((i = 0; i < cores; i++)); do
+  bash -c 'while :; do :; done' &
+  busy_pids+=($!)
+done
+shared_row "beside $cores busy" 1 1 2 4
+stop_busy

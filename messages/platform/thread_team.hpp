@@ -1,5 +1,7 @@
 // The threads of the program's parallel loops: OpenMP, sized by
-// OMP_NUM_THREADS. Each loop hands out independent points (columns, rows,
+// OMP_NUM_THREADS (where the user sets no thread setting, the program's
+// defaults are set before the runtime starts: one thread per usable CPU,
+// a short spin). Each loop hands out independent points (columns, rows,
 // planes, records) whose own order of operations is kept, so results do
 // not depend on the number of threads.
 #pragma once

@@ -1,7 +1,10 @@
 // Every product of a sample forecast, run once on one thread and once on
 // four (OMP_NUM_THREADS): every file the runs leave is the same byte for
-// byte, and so is standard output but for its CPU time line.
+// byte, and so is standard output but for its CPU time line. And the
+// thread settings the OpenMP runtime starts with: the user's where there
+// are any, else tevanor's defaults.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,13 +20,17 @@ using namespace tevanor::test;
 
 namespace {
 
-// Sets an environment variable for the lifetime of the object (children
-// started meanwhile inherit it), then puts back what was there.
+// Sets (or, given no value, unsets) an environment variable for the
+// lifetime of the object (children started meanwhile inherit it), then
+// puts back what was there.
 class ScopedEnvironment {
  public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+  ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnvironment() {
     if (old_)
@@ -111,5 +118,89 @@ TEST(ThreadCount, EveryOutputFileIsTheSameOnOneThreadAndOnFour) {
       EXPECT_FALSE(read_file(one / data).empty()) << data << " is empty";
     for (const std::string& name : names)
       EXPECT_TRUE(read_file(one / name) == read_file(four / name)) << name << " differs";
+  }
+}
+
+namespace {
+
+// Limits the test's thread (and the children it starts meanwhile, as
+// taskset would) to at most two of its CPUs, then puts its mask back.
+class ScopedTwoCpus {
+ public:
+  ScopedTwoCpus() {
+    sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu)
+      if (CPU_ISSET(cpu, &before_)) CPU_SET(cpu, &two);
+    count_ = CPU_COUNT(&two);
+    sched_setaffinity(0, sizeof two, &two);
+  }
+  ~ScopedTwoCpus() { sched_setaffinity(0, sizeof before_, &before_); }
+  ScopedTwoCpus(const ScopedTwoCpus&) = delete;
+  ScopedTwoCpus& operator=(const ScopedTwoCpus&) = delete;
+  int count() const { return count_; }
+
+ private:
+  cpu_set_t before_;
+  int count_ = 0;
+};
+
+const char* const kThreadSettings[] = {"OMP_NUM_THREADS", "OMP_WAIT_POLICY", "GOMP_SPINCOUNT"};
+
+struct ThreadCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> user;  // the user's settings
+  std::vector<std::string> shown;  // lines the runtime shows (its count of CPUs: %d)
+};
+
+// What the runtime starts with, as it shows it with OMP_DISPLAY_ENV. By
+// default one thread per CPU of the affinity mask, and a short spin; with
+// any setting of the user, the runtime's own meaning of it and its own
+// defaults for the rest (a spin count of 300000).
+const ThreadCase kThreadCases[] = {
+    {"no setting", {}, {"OMP_NUM_THREADS = '%d'", "GOMP_SPINCOUNT = '3000'"}},
+    {"OMP_NUM_THREADS",
+     {{"OMP_NUM_THREADS", "3"}},
+     {"OMP_NUM_THREADS = '3'", "GOMP_SPINCOUNT = '300000'"}},
+    {"OMP_WAIT_POLICY passive",
+     {{"OMP_WAIT_POLICY", "passive"}},
+     {"OMP_NUM_THREADS = '%d'", "OMP_WAIT_POLICY = 'PASSIVE'", "GOMP_SPINCOUNT = '0'"}},
+    {"OMP_WAIT_POLICY active",
+     {{"OMP_WAIT_POLICY", "active"}},
+     {"OMP_WAIT_POLICY = 'ACTIVE'", "GOMP_SPINCOUNT = '30000000000'"}},
+    {"GOMP_SPINCOUNT", {{"GOMP_SPINCOUNT", "7"}}, {"GOMP_SPINCOUNT = '7'"}},
+};
+
+std::optional<std::string> users_value(const ThreadCase& c, const std::string& name) {
+  for (const auto& [setting, value] : c.user)
+    if (setting == name) return value;
+  return std::nullopt;
+}
+
+// A shown line with the count of CPUs in place of %d.
+std::string with_cpus(std::string line, int cpus) {
+  if (const auto at = line.find("%d"); at != std::string::npos)
+    line.replace(at, 2, std::to_string(cpus));
+  return line;
+}
+
+}  // namespace
+
+TEST(ThreadCount, TheRuntimeStartsWithTheUsersSettingsOrTheDefaultsOnTheCpusOfTheMask) {
+  const ScopedTwoCpus cpus;
+  const ScopedEnvironment display("OMP_DISPLAY_ENV", "verbose");
+  for (const ThreadCase& c : kThreadCases) {
+    SCOPED_TRACE(c.name);
+    // Each of the settings as the case has it, the others unset.
+    std::optional<ScopedEnvironment> settings[std::size(kThreadSettings)];
+    for (std::size_t n = 0; n < std::size(kThreadSettings); ++n)
+      settings[n].emplace(kThreadSettings[n], users_value(c, kThreadSettings[n]));
+    const TempDir dir;
+    // No arguments: the run ends at once, after the runtime has shown its settings.
+    const auto run = run_program(environment("TEVANOR_BIN"), {}, dir.path());
+    for (const std::string& line : c.shown)
+      EXPECT_NE(run.err.find(with_cpus(line, cpus.count())), std::string::npos)
+          << with_cpus(line, cpus.count()) << " not in\n" << run.err;
   }
 }
