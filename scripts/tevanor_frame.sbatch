@@ -71,6 +71,12 @@ cd -- "$run_dir" 2> /dev/null || refuse "cannot enter the run directory \"$run_d
 
 # The threads follow the CPUs Slurm gave the task, not the node's cores.
 export OMP_NUM_THREADS=${SLURM_CPUS_PER_TASK:-1}
+# A thread count of the user's makes the runtime wait with its own long
+# spin; tevanor's short one gives cores back where jobs share them. A wait
+# setting of the job's own is kept.
+if [ -z "${OMP_WAIT_POLICY+set}" ] && [ -z "${GOMP_SPINCOUNT+set}" ]; then
+  export GOMP_SPINCOUNT=3000
+fi
 
 say "job ${SLURM_JOB_ID:-?}${SLURM_ARRAY_TASK_ID:+ (array task $SLURM_ARRAY_TASK_ID)}," \
   "restart ${SLURM_RESTART_COUNT:-0}: $name in $PWD, $OMP_NUM_THREADS threads"
