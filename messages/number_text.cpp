@@ -1,6 +1,7 @@
 #include "number_text.hpp"
 
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
 
 namespace tevanor {
@@ -26,6 +27,16 @@ std::string shortest_fixed_text(float value) {
   char buf[kBufferSize];
   const auto r = std::to_chars(buf, buf + kBufferSize, value, std::chars_format::fixed);
   return std::string(buf, r.ptr);
+}
+
+std::string shortest_text(float value) {
+  constexpr std::ptrdiff_t kLongestFixedText = 10;
+  char buf[kBufferSize];
+  const auto fixed = std::to_chars(buf, buf + kBufferSize, value, std::chars_format::fixed);
+  if (fixed.ec == std::errc() && fixed.ptr - buf <= kLongestFixedText)
+    return std::string(buf, fixed.ptr);
+  const auto general = std::to_chars(buf, buf + kBufferSize, value);
+  return general.ec == std::errc() ? std::string(buf, general.ptr) : std::string();
 }
 
 int scientific_exponent(double value, int precision) {

@@ -190,16 +190,4 @@ bool read_free_text(std::string_view text, std::string& value) {
   return FreeInputReader(text).text(value);
 }
 
-std::string shortest_text(float value) {
-  // Fixed-point while that stays short ("300000", "0.000001"), otherwise
-  // with an exponent ("1e-30").
-  constexpr std::ptrdiff_t kLongestFixedText = 10;
-  char buffer[64];
-  const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (fixed.ec == std::errc() && fixed.ptr - buffer <= kLongestFixedText)
-    return std::string(buffer, fixed.ptr);
-  const auto general = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return general.ec == std::errc() ? std::string(buffer, general.ptr) : std::string();
-}
-
 }  // namespace tevanor

@@ -78,10 +78,4 @@ class FreeInputReader {
   std::string_view token_;
 };
 
-// The shortest text that reads back as `value`, in fixed point while that
-// takes at most 10 characters ("0.18", "720", "1000000000", "0.000001"),
-// otherwise with an exponent ("1e-30", "3.4e+38"): for messages that show
-// a number as a file or an argument may hold it.
-std::string shortest_text(float value);
-
 }  // namespace tevanor

@@ -122,7 +122,6 @@ std::string unreadable_diagnostic(int position, const SettingSlot& slot, std::st
 
 bool on(std::int32_t setting) { return setting == 1; }
 
-
 // start_date is written in 10 and 11 columns and read back as YYYYMMDDHH.
 constexpr std::int32_t kFirstTenDigitNumber = 1'000'000'000;
 constexpr int kMonths = 12, kHoursPerDay = 24;

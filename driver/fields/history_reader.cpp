@@ -13,7 +13,6 @@
 #include "e2a_grid.hpp"
 #include "fixed_format.hpp"
 #include "free_format.hpp"
-#include "free_input.hpp"
 #include "message_streams.hpp"
 #include "number_text.hpp"
 #include "physical_constants.hpp"

@@ -461,10 +461,14 @@ std::int32_t automatic_azimuth_count(std::int32_t n_r) {
   return static_cast<std::int32_t>(n_az);
 }
 
+float automatic_ring_spacing(float dy) {
+  return static_cast<float>(checked_count(dy * 100.0f, "DY * 100"));
+}
+
 CylinderDimensions cylinder_dimensions(const RunSettings& settings, float dy) {
   CylinderDimensions d;
   d.cyl_dr = settings.cyl_dr;
-  if (d.cyl_dr == 0.0f) d.cyl_dr = static_cast<float>(checked_count(dy * 100.0f, "DY * 100"));
+  if (d.cyl_dr == 0.0f) d.cyl_dr = automatic_ring_spacing(dy);
   if (!(d.cyl_dr > 0.0f) || !std::isfinite(d.cyl_dr))
     refuse("the ring spacing cyl_dr " + fixed_text(d.cyl_dr, 5) + " km is not positive");
   d.n_r = checked_count(settings.cyl_radius / d.cyl_dr, "the ring count cyl_radius / cyl_dr");

@@ -58,6 +58,10 @@ struct CylinderDimensions {
 // 9 12 15 18 24 30 36 48 60 72 90 (at least 9).
 std::int32_t automatic_azimuth_count(std::int32_t n_r);
 
+// The automatic ring spacing, in km, that a cyl_dr of 0 asks for: DY
+// (degrees) * 100 km, rounded to a whole km (0 for a DY below 0.005).
+float automatic_ring_spacing(float dy);
+
 // The dimensions from cyl_radius, cyl_dr, cyl_dazimuth and DY. Settings
 // that give no usable cylinder (a ring spacing that is not positive or not
 // finite, a negative ring count, no azimuth, or counts too large for a

@@ -14,10 +14,10 @@
 #include <utility>
 
 #include "held_frames.hpp"
+#include "history_reader.hpp"
 #include "message_streams.hpp"
 #include "run_lock.hpp"
 #include "stop.hpp"
-#include "text.hpp"
 
 namespace tevanor {
 
@@ -276,8 +276,6 @@ std::vector<int> sync_each_file(const std::vector<RecordedFile>& files, bool sid
   return errors;
 }
 
-std::string shown_stamp(const std::string& stamp) { return std::string(trim_right(stamp)); }
-
 // Puts the files of `record` back, then on the disk, and only then removes
 // the journal: a power loss before its removal finds the journal again.
 RestoreResult restore_and_remove_journal(const FrameRecord& record) {
@@ -294,11 +292,11 @@ void restore_frame_files() {
   const RestoreResult result = restore_and_remove_journal(record);
   std::ostream& err = error_stream();
   if (!result.failure.empty()) {
-    err << "tevanor: the frame " << shown_stamp(record.frame) << " did not finish and "
+    err << "tevanor: the frame " << time_stamp_text(record.frame) << " did not finish and "
         << result.failure << "; the next run restores its files from " << quoted(kFrameJournalFile)
         << '\n';
   } else if (result.changed) {
-    err << "tevanor: the frame " << shown_stamp(record.frame)
+    err << "tevanor: the frame " << time_stamp_text(record.frame)
         << " did not finish; its output files are restored to their state before it\n";
   }
   err.flush();
@@ -418,10 +416,10 @@ void recover_unfinished_frame() {
   keep_run_lock();
   const RestoreResult result = restore_and_remove_journal(record);
   if (!result.failure.empty())
-    fail_run("tevanor: the frame " + shown_stamp(record.frame) +
+    fail_run("tevanor: the frame " + time_stamp_text(record.frame) +
              " of an earlier run did not finish and " + result.failure + "; the journal " +
              journal + " is kept");
-  error_stream() << "tevanor: the frame " << shown_stamp(record.frame)
+  error_stream() << "tevanor: the frame " << time_stamp_text(record.frame)
                  << " of an earlier run did not finish; its output files are restored from "
                  << journal << " to their state before it\n";
 }

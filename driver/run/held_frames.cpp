@@ -6,15 +6,15 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <ostream>
 
-#include "free_input.hpp"
+#include "history_reader.hpp"
 #include "message_streams.hpp"
 #include "number_text.hpp"
 #include "output_file.hpp"
 #include "stop.hpp"
 #include "storm_centre.hpp"
-#include "text.hpp"
 
 namespace tevanor {
 
@@ -37,16 +37,12 @@ bool read_minutes(std::string_view text, float& minutes) {
   return error == std::errc() && next == end && !text.empty();
 }
 
-std::string shown_stamp(const std::string& stamp) { return std::string(trim_right(stamp)); }
-
-// The minutes "storm_center" holds: false when it cannot be read or holds
-// no three numbers (the storm step then says what is wrong with it).
-bool storm_center_minutes(float& minutes) {
-  std::string text;
-  if (read_whole_file(std::string(kStormCenterFile), text).error != 0) return false;
-  FreeInputReader reader(text);
-  float lat = 0.0f, lon = 0.0f;
-  return reader.real(lat) && reader.real(lon) && reader.real(minutes);
+// The minutes "storm_center" holds: none when it cannot be used (the
+// storm step then says what is wrong with it).
+std::optional<float> storm_center_minutes() {
+  const std::optional<StormCenterRecord> record = usable_storm_center();
+  if (!record) return std::nullopt;
+  return record->xtime;
 }
 
 // --- Parsing ---
@@ -91,7 +87,7 @@ EntriesRead parse_frame(std::string_view& text, std::vector<HeldFrame>& frames, 
 
 std::string after_frame(const HeldFrame& frame) {
   return " that " + quoted(kHeldFramesFile) + " holds for it after the frame " +
-         shown_stamp(frame.stamp);
+         time_stamp_text(frame.stamp);
 }
 
 // The files are as the record says after its last frame.
@@ -108,10 +104,11 @@ void check_files_agree(const HeldFrame& last) {
       fail_record("file " + quoted(file.name) + " holds " + std::to_string(size) +
                   " bytes, not the " + std::to_string(file.length) + after_frame(last));
   }
-  float minutes = 0.0f;
-  if (last.has_center && storm_center_minutes(minutes) && minutes != last.center_minutes)
+  if (!last.has_center) return;
+  const std::optional<float> minutes = storm_center_minutes();
+  if (minutes && *minutes != last.center_minutes)
     fail_record("file " + quoted(kStormCenterFile) + " holds the minutes " +
-                minutes_text(minutes) + ", not the " + minutes_text(last.center_minutes) +
+                minutes_text(*minutes) + ", not the " + minutes_text(last.center_minutes) +
                 after_frame(last));
 }
 
@@ -193,7 +190,7 @@ bool frame_is_held(const std::string& stamp, float minutes) {
   });
   if (held) {
     std::ostream& err = error_stream();
-    err << "tevanor: the frame " << shown_stamp(stamp) << " is in this directory already ("
+    err << "tevanor: the frame " << time_stamp_text(stamp) << " is in this directory already ("
         << quoted(kHeldFramesFile) << " holds it); it is not written again\n";
     err.flush();
   }
@@ -206,7 +203,9 @@ void record_held_frame(const std::string& stamp, float minutes,
   HeldFrame frame;
   frame.stamp = stamp;
   frame.minutes = minutes;
-  frame.has_center = storm_center_minutes(frame.center_minutes);
+  const std::optional<float> center_minutes = storm_center_minutes();
+  frame.has_center = center_minutes.has_value();
+  frame.center_minutes = center_minutes.value_or(0.0f);
   frame.lengths = lengths_after(frames, appended);
   frames.push_back(std::move(frame));
   OutputFile record(std::string(kHeldFramesFile), FileKind::RewrittenText);

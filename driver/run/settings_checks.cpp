@@ -7,14 +7,13 @@
 #include "cfad_product.hpp"
 #include "cylinder_files.hpp"
 #include "descriptor.hpp"
-#include "fixed_format.hpp"
-#include "free_input.hpp"
 #include "interp_kernels.hpp"
 #include "level_product.hpp"
 #include "horizontal_interp.hpp"
 #include "number_text.hpp"
 #include "plane_record.hpp"
 #include "standard_grid.hpp"
+#include "storm_cylinder.hpp"
 #include "stop.hpp"
 #include "swath_product.hpp"
 
@@ -225,12 +224,9 @@ void check_basic(const RunConfig& config, const DomainAttributes& domain, Produc
   check_descriptor_on_domain(surface_descriptor(config, grid), "bas2d_std.ctl", width_text);
 }
 
-// The automatic ring spacing is "DY" * 100 km, rounded: a DY below 0.005
-// degrees gives none.
-constexpr float kAutomaticRingKmPerDegree = 100.0f;
-
 void check_cylinder(const RunConfig& config, const DomainAttributes& domain, ProductGrids& grids) {
-  if (config.settings.cyl_dr == 0.0f && nint(domain.dy * kAutomaticRingKmPerDegree) < 1)
+  // A DY below 0.005 degrees gives no automatic ring spacing.
+  if (config.settings.cyl_dr == 0.0f && automatic_ring_spacing(domain.dy) < 1.0f)
     refuse("argument 23 (cyl_dr) 0 asks for the storm cylinder's automatic ring spacing, \"DY\" "
            "* 100 km rounded, and the history file's attribute \"DY\" (" +
            shortest_text(domain.dy) + ") gives 0 km: give cyl_dr a ring spacing in km");

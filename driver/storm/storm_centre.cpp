@@ -439,9 +439,16 @@ StormCenterRecord read_storm_center(const std::string& path) {
   return record;
 }
 
+std::optional<StormCenterRecord> usable_storm_center(const std::string& path) {
+  StormCenterRecord record;
+  if (!storm_center_fault(path, record).empty()) return std::nullopt;
+  return record;
+}
+
 void check_frame_order(const FrameScalars& frame, const std::string& path) {
-  StormCenterRecord held;
-  if (!storm_center_fault(path, held).empty()) return;
+  const std::optional<StormCenterRecord> usable = usable_storm_center(path);
+  if (!usable) return;
+  const StormCenterRecord& held = *usable;
   if (!(frame.xtime < held.xtime)) return;
   stop_run("tevanor: the frame " + time_stamp_text(frame.date_str) + " at " +
                shortest_fixed_text(frame.xtime) + " minutes comes before the " +

@@ -15,6 +15,7 @@
 // before the move, whose result is limited to the window in any case.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,11 @@ struct StormCenterRecord {
 // Start-up reads it so before any output file is opened, and every frame
 // again before its search.
 StormCenterRecord read_storm_center(const std::string& path);
+
+// The record of the file when read_storm_center would take it; none, and
+// no message, when it would refuse it.
+std::optional<StormCenterRecord> usable_storm_center(
+    const std::string& path = std::string(kStormCenterFile));
 
 // Replaces the file whole by one free-format record of the three values
 // (written beside it, then renamed over it, so that the file never holds

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "exit_statuses.hpp"
 #include "run_program.hpp"
 #include "spoilt_history.hpp"
 
@@ -16,8 +17,6 @@ namespace {
 // does not exist: the failing stop after the "Error opening" lines, once the
 // output files are open.
 constexpr int kExitWithoutHistoryFile = 1;
-
-constexpr int kExitDiagnostic = 127;
 
 // 29 arguments, every switch off; `on` lists positions to set to 1.
 std::vector<std::string> arguments(const std::vector<int>& on = {}) {

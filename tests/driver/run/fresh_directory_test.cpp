@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "directory_snapshot.hpp"
+#include "exit_statuses.hpp"
 #include "fault_injection.hpp"
 #include "run_program.hpp"
 #include "spoilt_history.hpp"
@@ -17,9 +18,6 @@
 using namespace tevanor::test;
 
 namespace {
-
-constexpr int kExitFailed = 1;
-constexpr int kExitDiagnostic = 127;
 
 const std::string kRestored =
     "tevanor: the frame 2026-08-01_00:00:00 did not finish; its output files are restored to "

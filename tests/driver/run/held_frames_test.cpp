@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "directory_snapshot.hpp"
+#include "exit_statuses.hpp"
 #include "fault_injection.hpp"
 #include "run_program.hpp"
 #include "tevanor_args.hpp"
@@ -27,8 +28,6 @@ using namespace tevanor::test;
 namespace {
 
 constexpr int kFrames = 5;
-constexpr int kExitFailed = 1;
-constexpr int kExitDiagnostic = 127;
 // Every run ends within this, or the test fails (a run that hangs).
 constexpr int kTimeoutSeconds = 60;
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "exit_statuses.hpp"
 #include "history_cdl.hpp"
 #include "run_program.hpp"
 #include "spoilt_history.hpp"
@@ -20,9 +21,6 @@
 using namespace tevanor::test;
 
 namespace {
-
-constexpr int kExitFailed = 1;
-constexpr int kExitDiagnostic = 127;
 
 // Positions of the command line.
 constexpr int kDoSigma = 2, kDoSwath = 5, kDoBasic = 6, kDoCylinder = 7;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "directory_snapshot.hpp"
+#include "exit_statuses.hpp"
 #include "fault_injection.hpp"
 #include "run_program.hpp"
 #include "spoilt_history.hpp"
@@ -29,9 +30,6 @@ using namespace tevanor::test;
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitDiagnostic = 127;
-constexpr int kExitBusy = 75;
 // A run that is refused ends at once; one that waits for the lock is
 // killed after this and fails its test.
 constexpr int kTimeoutSeconds = 15;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "exit_statuses.hpp"
 #include "qmx_io.hpp"
 #include "qmx_status.hpp"
 #include "run_program.hpp"
@@ -17,8 +18,6 @@
 using namespace tevanor::test;
 
 namespace {
-
-constexpr int kExitDiagnostic = 127;
 
 ChildResult run_tool(const std::vector<std::string>& args, const TempDir& dir) {
   const std::string tools = environment("TEVANOR_TOOLS");

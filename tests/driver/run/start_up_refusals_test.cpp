@@ -18,6 +18,7 @@
 
 #include "bounded_child.hpp"
 #include "directory_snapshot.hpp"
+#include "exit_statuses.hpp"
 #include "spoilt_history.hpp"
 #include "tevanor_args.hpp"
 
@@ -27,8 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kExitFailed = 1;
-constexpr int kExitDiagnostic = 127;
 constexpr const char* kStormCenter = "storm_center";
 
 struct StartUpRefusal : ::testing::Test {
