@@ -1,8 +1,7 @@
-// Children that cannot hang a test: run_program and run_in_child with an
-// alarm set in the child, which a program keeps across exec. A child that
-// blocks (on a named pipe, say) is ended by SIGALRM after the time below,
-// and the result shows the signal instead of a test that never ends. It is
-// a guard, not a measure: a sound run ends long before it.
+// Children that cannot hang a test: run_program and run_in_child with a
+// time limit. A child that blocks (on a named pipe, say) is killed after
+// the time below, and the result says so instead of a test that never
+// ends. It is a guard, not a measure: a sound run ends long before it.
 //
 // Also a child that gives up root, for tests of permissions that root
 // passes over.
@@ -22,7 +21,7 @@
 
 namespace tevanor::test {
 
-inline constexpr unsigned kChildAlarmSeconds = 120;
+inline constexpr int kChildTimeoutSeconds = 120;
 
 // The user and group a child run as root takes for permission tests.
 inline constexpr uid_t kNobody = 65534;
@@ -33,34 +32,17 @@ inline bool leave_root() {
   return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
 }
 
-// run_program, ended by SIGALRM after kChildAlarmSeconds; with `unprivileged`
-// the program runs as kNobody when the test runs as root.
+// run_program, killed after kChildTimeoutSeconds.
 inline ChildResult run_program_bounded(const std::string& program,
                                        const std::vector<std::string>& arguments,
-                                       const std::filesystem::path& working_directory,
-                                       bool unprivileged = false) {
-  std::vector<std::string> words{program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  return detail::run_child(working_directory, [&] {
-    if (unprivileged && !leave_root()) ::_exit(kChildCannotStart);
-    ::alarm(kChildAlarmSeconds);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(kChildCannotStart);
-  });
+                                       const std::filesystem::path& working_directory) {
+  return run_program(program, arguments, working_directory, kChildTimeoutSeconds);
 }
 
-// run_in_child, ended by SIGALRM after kChildAlarmSeconds.
+// run_in_child, killed after kChildTimeoutSeconds.
 inline ChildResult run_in_child_bounded(const std::function<void()>& function,
                                         const std::filesystem::path& working_directory = {}) {
-  return run_in_child(
-      [&] {
-        ::alarm(kChildAlarmSeconds);
-        function();
-      },
-      working_directory);
+  return run_in_child(function, working_directory, kChildTimeoutSeconds);
 }
 
 }  // namespace tevanor::test

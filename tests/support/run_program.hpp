@@ -207,9 +207,11 @@ inline ChildResult run_program(const std::string& program, const std::vector<std
 // afterwards, so check results in the test from the captured output and
 // the files the child left, not with assertions inside the function. Code
 // that writes through redirectable streams must write to the standard
-// streams in the child to be captured.
+// streams in the child to be captured. With `timeout_seconds` above 0 the
+// child is killed when it has not ended by then.
 inline ChildResult run_in_child(const std::function<void()>& function,
-                                const std::filesystem::path& working_directory = {}) {
+                                const std::filesystem::path& working_directory = {},
+                                int timeout_seconds = 0) {
   return detail::run_child(working_directory, [&] {
     int status = kChildReturned;
     try {
@@ -221,7 +223,7 @@ inline ChildResult run_in_child(const std::function<void()>& function,
     std::cerr.flush();
     std::fflush(nullptr);
     ::_exit(status);
-  });
+  }, timeout_seconds);
 }
 
 // Describes a result for assertion messages.

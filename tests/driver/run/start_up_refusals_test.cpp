@@ -5,7 +5,7 @@
 // spacings that spread the grid over more than the sphere, and frames whose
 // forecast hour no record can hold. Each run is the program on a small
 // history file made with ncgen, in a fresh directory or one that holds a
-// sound frame, ended by an alarm should it block; the directory is checked
+// sound frame, killed at a time limit should it block; the directory is checked
 // to be as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
