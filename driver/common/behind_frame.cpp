@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <condition_variable>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "allocation_failure.hpp"
+#include "region_failure.hpp"
 #include "stop.hpp"
 
 namespace tevanor {
@@ -22,6 +24,31 @@ namespace {
 
 // Runs of at least this many threads give the helper two.
 constexpr int kTwoThreadHelperFrom = 4;
+
+// A loop of the frame that the helper's free threads may join: workers
+// 0..frame_workers-1 are the frame's threads, the helper's come after.
+struct SharedLoop {
+  SharedLoop(const FrameLoopBody& body, std::size_t count, std::size_t chunk, int frame_workers)
+      : body(body), count(count), chunk(chunk), frame_workers(frame_workers) {}
+
+  const FrameLoopBody& body;
+  std::size_t count;
+  std::size_t chunk;
+  int frame_workers;
+  std::atomic<std::size_t> next{0};  // the first item no worker has taken
+  RegionFailure failure;
+  int joined = 0;  // the helper's threads in the loop (under the helper's mutex)
+};
+
+// Takes chunk after chunk until none is left.
+void take_chunks(SharedLoop& loop, int worker) {
+  for (;;) {
+    const std::size_t first = loop.next.fetch_add(loop.chunk, std::memory_order_relaxed);
+    if (first >= loop.count) return;
+    const std::size_t last = std::min(loop.count, first + loop.chunk);
+    loop.failure.run([&] { loop.body(first, last, worker); });
+  }
+}
 
 struct Helper {
   std::mutex mutex;
@@ -35,7 +62,35 @@ struct Helper {
   std::function<void()> kept;  // a run of one thread: the work, until waited for
   bool gate_open = true;
   int progress = 0;            // the parts of the work done
+  SharedLoop* loop = nullptr;  // the frame's loop that the team may join
 };
+
+// Whether the frame runs a loop with chunks left to take (the helper's
+// mutex held).
+bool loop_open(const Helper& h) {
+  return h.loop != nullptr && h.loop->next.load(std::memory_order_relaxed) < h.loop->count;
+}
+
+// A thread of the helper's team (`index` in it) takes chunks of the open
+// loop; `lock` holds the helper's mutex, and holds it again on return.
+void join_loop(Helper& h, std::unique_lock<std::mutex>& lock, int index) {
+  SharedLoop& loop = *h.loop;
+  ++loop.joined;
+  lock.unlock();
+  take_chunks(loop, loop.frame_workers + index);
+  lock.lock();
+  if (--loop.joined == 0) h.changed.notify_all();
+}
+
+// The helper, its work done and not yet waited for, joins the open loop
+// with its whole team.
+void join_loop_with_team(Helper& h) {
+#pragma omp parallel
+  {
+    std::unique_lock<std::mutex> lock(h.mutex);
+    if (loop_open(h)) join_loop(h, lock, omp_get_thread_num());
+  }
+}
 
 Helper* the_helper = nullptr;
 
@@ -77,18 +132,31 @@ Helper& helper() {
 // take as many fewer.
 int helper_team(int threads) { return threads >= kTwoThreadHelperFrom ? 2 : 1; }
 
+// True on the threads of the helper's team.
+thread_local bool on_helper_team = false;
+
+void join_helper_team() {
+  on_helper_team = true;
+  defer_stops_of_this_thread(rest_after_stop);
+}
+
 void helper_thread(Helper& h, int team) {
   omp_set_num_threads(team);
-  defer_stops_of_this_thread(rest_after_stop);
+  join_helper_team();
   // The runtime keeps the threads of the helper's team for its later loops:
   // their stops are deferred too.
 #pragma omp parallel
-  if (omp_get_thread_num() > 0) defer_stops_of_this_thread(rest_after_stop);
+  if (omp_get_thread_num() > 0) join_helper_team();
   for (;;) {
     std::function<void()> work;
     {
       std::unique_lock<std::mutex> lock(h.mutex);
-      h.changed.wait(lock, [&h] { return h.pending; });
+      h.changed.wait(lock, [&h] { return h.pending || loop_open(h); });
+      if (!h.pending) {
+        lock.unlock();
+        join_loop_with_team(h);
+        continue;
+      }
       work = std::move(h.work);
       h.pending = false;
     }
@@ -196,7 +264,11 @@ void open_frame_gate() {
 void wait_at_frame_gate() {
   Helper& h = helper();
   std::unique_lock<std::mutex> lock(h.mutex);
-  h.changed.wait(lock, [&h] { return h.gate_open; });
+  for (;;) {
+    h.changed.wait(lock, [&h] { return h.gate_open || loop_open(h); });
+    if (h.gate_open) break;
+    join_loop(h, lock, omp_get_thread_num());
+  }
 }
 
 void report_work_progress(int parts) {
@@ -216,6 +288,42 @@ void wait_for_work_progress(int parts) {
   }
   std::unique_lock<std::mutex> lock(h.mutex);
   h.changed.wait(lock, [&h, parts] { return !h.busy || h.progress >= parts; });
+}
+
+namespace {
+
+// Whether the helper's team may join a loop of this thread: the frame's
+// own, while work behind the frame holds threads of its own (otherwise the
+// frame's threads are all there are).
+bool loop_shared(const Helper& h) { return !on_helper_team && h.frame_threads > 0; }
+
+}  // namespace
+
+int frame_loop_workers() {
+  const Helper& h = helper();
+  return std::max(1, omp_get_max_threads()) + (loop_shared(h) ? h.team : 0);
+}
+
+void run_frame_loop(std::size_t count, std::size_t chunk, const FrameLoopBody& body) {
+  if (count == 0) return;
+  Helper& h = helper();
+  SharedLoop loop(body, count, std::max<std::size_t>(chunk, 1), std::max(1, omp_get_max_threads()));
+  const bool shared = loop_shared(h);
+  if (shared) {
+    {
+      const std::lock_guard<std::mutex> lock(h.mutex);
+      h.loop = &loop;
+    }
+    h.changed.notify_all();
+  }
+#pragma omp parallel
+  take_chunks(loop, omp_get_thread_num());
+  if (shared) {
+    std::unique_lock<std::mutex> lock(h.mutex);
+    h.changed.wait(lock, [&loop] { return loop.joined == 0; });
+    h.loop = nullptr;
+  }
+  loop.failure.rethrow();
 }
 
 }  // namespace tevanor

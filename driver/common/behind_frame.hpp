@@ -7,7 +7,9 @@
 // same time. The helper runs its parallel loops on a team of two threads
 // (one on a run of fewer than four) and the frame's own loops take as many
 // fewer until the work is waited for; the work computes what it would have
-// computed in the frame, so every output stays the same.
+// computed in the frame, so every output stays the same. The frame's
+// largest loops (run_frame_loop) take the team's threads back whenever
+// they are free: while they wait at the gate, and once the work has ended.
 //
 // A stop in the work (a write that fails) does not end the process on the
 // helper's threads: they come to rest and the stop is kept; the frame makes
@@ -24,6 +26,7 @@
 // helper ends the run (exit status 127).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace tevanor {
@@ -52,5 +55,23 @@ void wait_at_frame_gate();
 // there, whole.
 void report_work_progress(int parts);
 void wait_for_work_progress(int parts);
+
+// A loop of the frame over `count` independent items, taken `chunk` at a
+// time (the last chunk shorter) by the frame's threads and by every
+// thread of the helper's team that does no work of its own meanwhile: one
+// that waits at the gate, or the whole team once the work behind the
+// frame has ended and the frame has not yet waited for it. Threads of the
+// team that come free while the loop runs join it then. `body(first,
+// last, worker)` does items first..last-1; `worker`, below
+// frame_loop_workers(), tells the threads apart (for scratch of their
+// own), and the same worker never runs two chunks at once. So an item's
+// result must not depend on who computes it, or when. The body must not
+// stop the run; an exception it throws is thrown again from the loop once
+// every chunk begun has ended (later chunks are passed over).
+using FrameLoopBody = std::function<void(std::size_t first, std::size_t last, int worker)>;
+void run_frame_loop(std::size_t count, std::size_t chunk, const FrameLoopBody& body);
+
+// How many workers the frame's next loop can have, at most.
+int frame_loop_workers();
 
 }  // namespace tevanor

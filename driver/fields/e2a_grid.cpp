@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "behind_frame.hpp"
 #include "field_storage.hpp"
 
 namespace tevanor {
@@ -213,14 +214,21 @@ bool convert_levels(LevelRule rule, std::span<float> a, std::int32_t nx, std::in
   const std::size_t stored = static_cast<std::size_t>(nxe) * static_cast<std::size_t>(nye);
   const std::size_t count = static_cast<std::size_t>(levels);
   if (a.size() < plane * count || s.size() < stored * count) return false;
-  // Levels are independent; each thread converts whole levels. A single
-  // level is written by this thread alone: its pages are taken in one go.
-  if (count == 1) populate_for_writing(a.data(), plane * sizeof(float));
-#pragma omp parallel for schedule(static) if (count > 1)
-  for (std::size_t k = 0; k < count; ++k) {
-    Plane dest(a.data() + k * plane, nx);
-    const Stored src(s.data() + k * stored, nxe);
-    rule(dest, src, nx, ny, nxe);
+  const auto convert = [&](std::size_t first, std::size_t last, int) {
+    for (std::size_t k = first; k < last; ++k) {
+      Plane dest(a.data() + k * plane, nx);
+      const Stored src(s.data() + k * stored, nxe);
+      rule(dest, src, nx, ny, nxe);
+    }
+  };
+  // A single level is written by this thread alone: its pages are taken in
+  // one go. Otherwise levels are independent, and each worker converts
+  // whole levels.
+  if (count == 1) {
+    populate_for_writing(a.data(), plane * sizeof(float));
+    convert(0, 1, 0);
+  } else {
+    run_frame_loop(count, 1, convert);
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "behind_frame.hpp"
 #include "exact_float_math.hpp"
 #include "float_select.hpp"
 #include "physical_constants.hpp"
@@ -396,7 +397,8 @@ struct MagnusRatio {
 // blocks of vectors where the processor allows, else in groups of lanes;
 // the points past the last whole one alone. The lifting costs up to 11
 // exp/log pairs a point and varies with the air, so the points go out in
-// chunks as threads come free.
+// chunks as threads come free, the helper's threads too while they wait
+// for this field.
 void derive_equivalent_potential_temperatures(AGridFields& f, FloatMath math) {
   const float* pp = f.pp.data();
   const float* qq = f.qq.data();
@@ -406,14 +408,15 @@ void derive_equivalent_potential_temperatures(AGridFields& f, FloatMath math) {
   const bool vectorised = runs_vectorised(math);
   const std::size_t width = vectorised ? kBlock : kLanes;
   const std::size_t groups = n / width;
-#pragma omp parallel for schedule(dynamic, kPointChunk / width)
-  for (std::size_t g = 0; g < groups; ++g) {
-    const std::size_t m = g * width;
-    if (vectorised)
-      equivalent_potential_temperature_block(pp + m, qq + m, tt + m, qt + m);
-    else
-      equivalent_potential_temperature_lanes(pp + m, qq + m, tt + m, qt + m);
-  }
+  run_frame_loop(groups, kPointChunk / width, [=](std::size_t first, std::size_t last, int) {
+    for (std::size_t g = first; g < last; ++g) {
+      const std::size_t m = g * width;
+      if (vectorised)
+        equivalent_potential_temperature_block(pp + m, qq + m, tt + m, qt + m);
+      else
+        equivalent_potential_temperature_lanes(pp + m, qq + m, tt + m, qt + m);
+    }
+  });
   for (std::size_t m = groups * width; m < n; ++m)
     qt[m] = equivalent_potential_temperature(pp[m], qq[m], tt[m]);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "behind_frame.hpp"
 #include "cpu_features.hpp"
 #include "undefined_value.hpp"
 
@@ -161,29 +162,33 @@ void interpolate_columns(int nx, int ny, int nz, const Field3& z,
       for (Field3* target : table.targets) target->fill(kUndefinedValue);
     return;
   }
-  // Rows are independent: each thread takes whole rows, with its own
+  // Rows are independent: each worker takes whole rows, with its own
   // brackets for each table (taken here, so that nothing is allocated on
   // the threads).
-  const auto threads = static_cast<std::size_t>(omp_get_max_threads());
+  const auto workers = static_cast<std::size_t>(frame_loop_workers());
   std::vector<RowBrackets> brackets;
-  brackets.reserve(threads * tables.size());
-  for (std::size_t t = 0; t < threads; ++t)
+  brackets.reserve(workers * tables.size());
+  for (std::size_t t = 0; t < workers; ++t)
     for (const LevelTargets& table : tables) {
       const std::size_t row_points = static_cast<std::size_t>(nx) * table.levels.size();
       brackets.push_back(RowBrackets{std::vector<int>(row_points), std::vector<float>(row_points),
                                      std::vector<int>(static_cast<std::size_t>(nx))});
     }
-#pragma omp parallel for schedule(static)
-  for (int j = 1; j <= ny; ++j) {
-    const std::size_t first = static_cast<std::size_t>(omp_get_thread_num()) * tables.size();
-    for (std::size_t n = 0; n < tables.size(); ++n) {
-      RowBrackets& b = brackets[first + n];
-      const LevelTargets& table = tables[n];
-      bracket_row<Order>(j, nx, nz, z, table.levels, b.k.data(), b.w.data(), b.search_start);
-      interpolate_row(j, nx, static_cast<int>(table.levels.size()), b.k.data(), b.w.data(),
-                      sources, table.targets);
-    }
-  }
+  run_frame_loop(static_cast<std::size_t>(ny), 1,
+                 [&](std::size_t first_row, std::size_t last_row, int worker) {
+                   const std::size_t first = static_cast<std::size_t>(worker) * tables.size();
+                   for (std::size_t row = first_row; row < last_row; ++row) {
+                     const int j = static_cast<int>(row) + 1;
+                     for (std::size_t n = 0; n < tables.size(); ++n) {
+                       RowBrackets& b = brackets[first + n];
+                       const LevelTargets& table = tables[n];
+                       bracket_row<Order>(j, nx, nz, z, table.levels, b.k.data(), b.w.data(),
+                                          b.search_start);
+                       interpolate_row(j, nx, static_cast<int>(table.levels.size()), b.k.data(),
+                                       b.w.data(), sources, table.targets);
+                     }
+                   }
+                 });
 }
 
 // The same for one table, target after target: the brackets of every row
