@@ -6,14 +6,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "behind_frame.hpp"
 #include "output_file.hpp"
 #include "stop.hpp"
+#include "bounded_child.hpp"
 #include "run_program.hpp"
 
 using namespace tevanor;
@@ -172,6 +178,106 @@ TEST(BehindFrameDeathTest, StopOfTheFrameLetsTheWorkFinish) {
         },
         ::testing::ExitedWithCode(kStopDiagnostic), "^tevanor: the frame failed\n$");
     EXPECT_TRUE(std::filesystem::exists(file));
+  }
+}
+
+// The frame's loops: every item once, each worker one chunk at a time.
+// Returns the worker of each item; a worker out of range, or one running
+// two chunks at once, throws.
+std::vector<int> workers_of_items(std::size_t count, std::size_t chunk) {
+  const int workers = frame_loop_workers();
+  std::vector<int> worker_of(count, -1);
+  std::vector<std::atomic<bool>> busy(static_cast<std::size_t>(workers));
+  run_frame_loop(count, chunk, [&](std::size_t first, std::size_t last, int worker) {
+    if (worker < 0 || worker >= workers || busy[static_cast<std::size_t>(worker)].exchange(true))
+      throw std::logic_error("worker " + std::to_string(worker) + " of " + std::to_string(workers));
+    for (std::size_t n = first; n < last; ++n) {
+      if (worker_of[n] != -1) throw std::logic_error("item " + std::to_string(n) + " twice");
+      worker_of[n] = worker;
+    }
+    busy[static_cast<std::size_t>(worker)] = false;
+  });
+  return worker_of;
+}
+
+TEST(BehindFrameLoop, WithoutWorkBehindTheFrameItsThreadsTakeEveryItemOnce) {
+  const Threads threads(4);
+  EXPECT_EQ(frame_loop_workers(), 4);
+  // The last chunk is shorter.
+  const std::vector<int> workers = workers_of_items(1000, 7);
+  for (std::size_t n = 0; n < workers.size(); ++n) {
+    EXPECT_GE(workers[n], 0) << n;
+    EXPECT_LT(workers[n], 4) << n;
+  }
+}
+
+TEST(BehindFrameLoop, AnExceptionOfTheBodyLeavesTheLoop) {
+  const Threads threads(4);
+  std::atomic<int> after{0};
+  EXPECT_THROW(run_frame_loop(100, 1,
+                              [&](std::size_t first, std::size_t, int) {
+                                if (first == 0) throw std::runtime_error("item 0");
+                                ++after;
+                              }),
+               std::runtime_error);
+  EXPECT_LT(after, 100);
+}
+
+// In a child, on a thread of its own (its OpenMP threads new): `threads`
+// threads, and work behind the frame that waits at the closed gate or has
+// ended; the frame's loop then holds each of its own workers at its first
+// item until a worker of the helper's team has done one, so it ends only
+// if the team takes part. A fault is said on the error stream.
+void helper_takes_part(int threads, bool at_gate) {
+  std::thread frame([threads, at_gate] {
+    omp_set_num_threads(threads);
+    if (at_gate) close_frame_gate();
+    run_behind_frame([at_gate] {
+      if (at_gate) wait_at_frame_gate();
+    });
+    if (!at_gate) wait_for_work_progress(1);  // returns once the work has ended
+    const int frame_workers = omp_get_max_threads();
+    const int team = threads >= 4 ? 2 : 1;
+    if (frame_workers != threads - team || frame_loop_workers() != threads) {
+      std::cerr << "workers " << frame_workers << " and " << frame_loop_workers() << "\n";
+      std::_Exit(1);
+    }
+    std::mutex mutex;
+    std::condition_variable joined;
+    bool helper_took = false;
+    std::vector<int> worker_of(64, -1);
+    run_frame_loop(worker_of.size(), 1, [&](std::size_t first, std::size_t, int worker) {
+      worker_of[first] = worker;
+      std::unique_lock<std::mutex> lock(mutex);
+      if (worker >= frame_workers) {
+        helper_took = true;
+        joined.notify_all();
+      }
+      joined.wait(lock, [&] { return helper_took; });
+    });
+    open_frame_gate();
+    wait_behind_frame();
+    for (std::size_t n = 0; n < worker_of.size(); ++n)
+      if (worker_of[n] < 0 || worker_of[n] >= threads) {
+        std::cerr << "item " << n << " done by worker " << worker_of[n] << "\n";
+        std::_Exit(1);
+      }
+    if (omp_get_max_threads() != threads) std::_Exit(1);
+  });
+  frame.join();
+}
+
+TEST(BehindFrameLoop, HelpersFreeThreadsTakePart) {
+  struct Case {
+    int threads;
+    bool at_gate;  // the work waits at the gate, else it has ended
+  };
+  for (const Case& c : {Case{4, true}, Case{4, false}, Case{2, true}, Case{2, false}}) {
+    const test::ChildResult result =
+        test::run_in_child_bounded([&c] { helper_takes_part(c.threads, c.at_gate); });
+    EXPECT_EQ(result.exit_status, test::kChildReturned)
+        << c.threads << " threads, " << (c.at_gate ? "at the gate" : "work ended") << ": "
+        << test::describe(result);
   }
 }
 
