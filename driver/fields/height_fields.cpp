@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "behind_frame.hpp"
 #include "field_checks.hpp"
 #include "stop.hpp"
 #include "undefined_value.hpp"
@@ -106,9 +107,10 @@ void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
   // they then take.
   out.ux.resize_for_overwrite(nx, ny, kHeightLevelCount);
   out.vx.resize_for_overwrite(nx, ny, kHeightLevelCount);
-#pragma omp parallel for schedule(static)
-  for (int level = 1; level <= kHeightLevelCount; ++level)
-    differentiate_level(level, nx, ny, geometry, out);
+  run_frame_loop(kHeightLevelCount, 1, [&](std::size_t first, std::size_t last, int) {
+    for (std::size_t level = first; level < last; ++level)
+      differentiate_level(static_cast<int>(level) + 1, nx, ny, geometry, out);
+  });
 }
 
 }  // namespace tevanor

@@ -1,7 +1,6 @@
 #include "vertical_interp.hpp"
 
 #include <immintrin.h>
-#include <omp.h>
 
 #include <cmath>
 #include <cstddef>
@@ -212,18 +211,25 @@ void interpolate_columns_in_turn(int nx, int ny, int nz, const Field3& z,
   Field3 weight;
   bracket.resize_for_overwrite(nx, level_count, ny);
   weight.resize_for_overwrite(nx, level_count, ny);
-  std::vector<std::vector<int>> search_starts(static_cast<std::size_t>(omp_get_max_threads()),
+  std::vector<std::vector<int>> search_starts(static_cast<std::size_t>(frame_loop_workers()),
                                               std::vector<int>(static_cast<std::size_t>(nx)));
-#pragma omp parallel for schedule(static)
-  for (int j = 1; j <= ny; ++j)
-    bracket_row<Order>(j, nx, nz, z, levels, &bracket(1, 1, j), &weight(1, 1, j),
-                       search_starts[static_cast<std::size_t>(omp_get_thread_num())]);
+  const auto rows = static_cast<std::size_t>(ny);
+  run_frame_loop(rows, 1, [&](std::size_t first, std::size_t last, int worker) {
+    for (std::size_t row = first; row < last; ++row) {
+      const int j = static_cast<int>(row) + 1;
+      bracket_row<Order>(j, nx, nz, z, levels, &bracket(1, 1, j), &weight(1, 1, j),
+                         search_starts[static_cast<std::size_t>(worker)]);
+    }
+  });
   for (std::size_t f = 0; f < sources.size(); ++f) {
     start(f);
-#pragma omp parallel for schedule(static)
-    for (int j = 1; j <= ny; ++j)
-      interpolate_row(j, nx, level_count, &bracket(1, 1, j), &weight(1, 1, j),
-                      sources.subspan(f, 1), targets.subspan(f, 1));
+    run_frame_loop(rows, 1, [&](std::size_t first, std::size_t last, int) {
+      for (std::size_t row = first; row < last; ++row) {
+        const int j = static_cast<int>(row) + 1;
+        interpolate_row(j, nx, level_count, &bracket(1, 1, j), &weight(1, 1, j),
+                        sources.subspan(f, 1), targets.subspan(f, 1));
+      }
+    });
   }
 }
 

@@ -1,6 +1,5 @@
 #include "storm_cylinder.hpp"
 
-#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "behind_frame.hpp"
 #include "field_checks.hpp"
 #include "fixed_format.hpp"
 #include "level_product.hpp"
@@ -358,7 +358,7 @@ bool same_centre(const Centre& a, const Centre& b) { return a.ic == b.ic && a.jc
 // writes only its own values, so the threads take whole rings of a level;
 // going level by level, each level reads only its own planes of the height
 // fields. The lowest level at which a point left is the smallest over the
-// points, whatever order they finish in.
+// points, whatever order they finish in and whichever worker took them.
 void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
                    const SurfaceStackPlanes& stack, const HeightFields& h, CylinderSample& c,
                    CylinderExit& exit_state) {
@@ -372,42 +372,48 @@ void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
   const std::size_t points = static_cast<std::size_t>(n_az) * static_cast<std::size_t>(n_r);
   std::vector<SamplePoint> located(points);
   std::vector<char> inside(points);
-  int lowest_exit = kNoExit;
-#pragma omp parallel for schedule(dynamic, 1) reduction(min : lowest_exit)
-  for (int r = 1; r <= n_r; ++r) {
-    for (int a = 1; a <= n_az; ++a) {
-      const SamplePoint p = sampler.locate(a, r, centres[0]);
-      located[point(a, r)] = p;
-      inside[point(a, r)] = p.inside;
-      if (p.inside)
-        sample_surface(a, r, p, stack, c.surface);
-      else
-        lowest_exit = std::min(lowest_exit, 1);
+  // The lowest exit each worker met.
+  std::vector<int> lowest_exits(static_cast<std::size_t>(frame_loop_workers()), kNoExit);
+  const auto rings = static_cast<std::size_t>(n_r);
+  run_frame_loop(rings, 1, [&](std::size_t first, std::size_t last, int worker) {
+    for (int r = static_cast<int>(first) + 1; r <= static_cast<int>(last); ++r) {
+      for (int a = 1; a <= n_az; ++a) {
+        const SamplePoint p = sampler.locate(a, r, centres[0]);
+        located[point(a, r)] = p;
+        inside[point(a, r)] = p.inside;
+        if (p.inside)
+          sample_surface(a, r, p, stack, c.surface);
+        else
+          lowest_exits[static_cast<std::size_t>(worker)] = 1;
+      }
     }
-  }
+  });
   Centre located_about = centres[0];
   for (int k = 1; k <= kHeightLevelCount; ++k) {
     const LevelPlanes planes(h, c, k);
     const Centre& centre = centres[static_cast<std::size_t>(k)];
     const bool relocate = tilt && !same_centre(centre, located_about);
     if (relocate) located_about = centre;
-#pragma omp parallel for schedule(dynamic, 1) reduction(min : lowest_exit)
-    for (int r = 1; r <= n_r; ++r) {
-      for (int a = 1; a <= n_az; ++a) {
-        const std::size_t n = point(a, r);
-        if (!inside[n]) continue;
-        if (relocate) {
-          located[n] = sampler.locate(a, r, centre);
-          if (!located[n].inside) {
-            inside[n] = false;
-            lowest_exit = std::min(lowest_exit, k);
-            continue;
+    run_frame_loop(rings, 1, [&](std::size_t first, std::size_t last, int worker) {
+      for (int r = static_cast<int>(first) + 1; r <= static_cast<int>(last); ++r) {
+        for (int a = 1; a <= n_az; ++a) {
+          const std::size_t n = point(a, r);
+          if (!inside[n]) continue;
+          if (relocate) {
+            located[n] = sampler.locate(a, r, centre);
+            if (!located[n].inside) {
+              inside[n] = false;
+              int& lowest = lowest_exits[static_cast<std::size_t>(worker)];
+              lowest = std::min(lowest, k);
+              continue;
+            }
           }
+          sample_level(a, r, k, located[n], planes);
         }
-        sample_level(a, r, k, located[n], planes);
       }
-    }
+    });
   }
+  const int lowest_exit = *std::min_element(lowest_exits.begin(), lowest_exits.end());
   if (lowest_exit != kNoExit) note_exit(lowest_exit, exit_state);
 }
 
