@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "replaced_closes.hpp"
 #include "stop.hpp"
 
 namespace tevanor {
@@ -185,7 +186,8 @@ void OutputFile::close() {
   if (fd_ < 0) return;
   flush();  // makes a stop a helper thread has met
   start_write_back(1);  // the rest of what this open appended
-  if (replacing_fd_ >= 0) {
+  const bool replaces = replacing_fd_ >= 0;
+  if (replaces) {
     if (::close(replacing_fd_) != 0) fail("write");
     // Closed: a failure from here on has nothing of its own to remove.
     const std::string replacement = replacement_name(target_);
@@ -198,6 +200,10 @@ void OutputFile::close() {
     }
   }
   const int fd = std::exchange(fd_, -1);
+  if (replaces) {
+    close_replaced_content(fd, name_);  // the last close of the old content
+    return;
+  }
   if (::close(fd) != 0) fail("close");
 }
 

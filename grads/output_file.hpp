@@ -10,7 +10,9 @@
 //                              its old or its new content, never a part;
 //                              until the close it keeps its old content;
 //                              a symbolic link stays a link, and its
-//                              target is replaced (rewrite_target)
+//                              target is replaced (rewrite_target); the
+//                              last close of the old content is made
+//                              behind the caller (replaced_closes.hpp)
 //   AppendedText, AppendedRecords  writes follow the existing content
 // A file is created empty when it does not exist. Small writes are buffered
 // and flushed in large blocks, large ones (a record) go to the file at once;

@@ -16,6 +16,7 @@
 #include "held_frames.hpp"
 #include "history_reader.hpp"
 #include "message_streams.hpp"
+#include "replaced_closes.hpp"
 #include "run_lock.hpp"
 #include "stop.hpp"
 
@@ -476,6 +477,9 @@ void begin_frame(const std::vector<JournalFile>& files, const std::string& frame
 void finish_frame() {
   if (g_unfinished) {
     record_held_frame(g_unfinished->record.frame, g_unfinished->minutes, g_unfinished->appended);
+    // The old contents of the files the frame replaced are closed first: a
+    // close that failed fails the frame.
+    finish_replaced_closes();
     const std::string failure = sync_recorded_files(g_unfinished->record, true);
     if (!failure.empty()) fail_run("tevanor: " + failure);
   }

@@ -20,7 +20,9 @@
 namespace tevanor::test {
 
 // A fault: the `count`-th call `call` ("write", "fsync", "fdatasync",
-// "rename", "unlink", "flock") on the file `file`, and what happens there
+// "close", "rename", "unlink", "flock") on the file `file` ("NAME
+// (deleted)" for the close of a file replaced since it was opened), and
+// what happens there
 // ("enospc", "kill", "kill-after", "eio", "stop", "replace"); or the resources running out from the
 // `count`-th call on ("mmap" with "enomem", "pthread_create" with
 // "eagain", `file` "-"), or at that call only ("mmap" with "enomem-once",

@@ -3,10 +3,11 @@
  * the process there.
  *
  * TEVANOR_FAULT="CALL:FILE:N:ACTION" picks the N-th call CALL (write,
- * fsync, fdatasync, rename, unlink or flock) on the file named FILE (the
- * name without a directory: for write, fsync, fdatasync and flock the file
- * or directory of the descriptor, for rename the target, for unlink the
- * file removed), and does ACTION there:
+ * fsync, fdatasync, close, rename, unlink or flock) on the file named FILE
+ * (the name without a directory: for write, fsync, fdatasync, close and
+ * flock the file or directory of the descriptor, as the system names it,
+ * "NAME (deleted)" for a file removed or replaced since it was opened; for
+ * rename the target, for unlink the file removed), and does ACTION there:
  *   enospc      write: writes the first half of the bytes, then fails
  *               with ENOSPC, as does every later write to a file until a
  *               file is cut or removed (a full disk); other calls fail with
@@ -197,6 +198,25 @@ static int sync_call(const char* call, int fd) {
   if (!descriptor_path(fd, path, sizeof path)) return real(fd);
   log_call(call, path, NULL);
   if (!chosen(call, path)) return real(fd);
+  if (other_call_fault()) return -1;
+  const int result = real(fd);
+  if (g_action == kKillAfter) kill_self();
+  return result;
+}
+
+/* close: only with a close chosen, so that other runs pay nothing. The
+ * descriptor is closed whatever the action, as the system closes it when
+ * close fails. */
+int close(int fd) {
+  int (*real)(int) = next_function("close");
+  if (g_action == kNone || strcmp(g_call, "close") != 0) return real(fd);
+  char path[PATH_MAX];
+  if (!descriptor_path(fd, path, sizeof path) || !chosen("close", path)) return real(fd);
+  if (g_action == kEio) {
+    real(fd);
+    errno = EIO;
+    return -1;
+  }
   if (other_call_fault()) return -1;
   const int result = real(fd);
   if (g_action == kKillAfter) kill_self();

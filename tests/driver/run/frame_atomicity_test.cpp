@@ -214,6 +214,30 @@ TEST(FrameAtomicity, FailedSyncInFrame2LeavesTheFilesOfFrame1) {
   }
 }
 
+// The last close of a replaced file's old content is made behind the
+// frame; one that fails still fails the frame, before its end.
+TEST(FrameAtomicity, FailedCloseOfAReplacedFileInFrame2LeavesTheFilesOfFrame1) {
+  const std::vector<std::string> replaced = {
+      "height_cyl.ctl",  // closed on the frame's thread
+      "press_rot.ctl",   // closed behind the frame
+  };
+  TempDir dir;
+  const auto& states = uninterrupted_forecast();
+  for (const std::string& file : replaced) {
+    SCOPED_TRACE(file);
+    for (const std::string& name : directory_entries(dir.path()))
+      std::filesystem::remove(dir / name);
+    write_snapshot(states[1], dir.path());
+    const auto failed = run_program_with_fault(environment("TEVANOR_BIN"), frame_arguments(2),
+                                               dir.path(), {"close", file + " (deleted)", 1, "eio"});
+    EXPECT_EQ(failed.exit_status, 127) << describe(failed);
+    EXPECT_EQ(failed.err,
+              "tevanor: cannot close file \"" + file + "\": Input/output error\n" + kRestored);
+    EXPECT_EQ(differences(snapshot(dir.path()), states[1]), std::vector<std::string>{});
+    expect_runs_on_as_uninterrupted(dir.path(), "");
+  }
+}
+
 TEST(FrameAtomicity, KilledFrame2IsRestoredByTheNextRun) {
   const std::string incomplete =
       "tevanor: removed the incomplete journal \"tevanor.journal\" of a run that stopped before "
