@@ -25,8 +25,9 @@ constexpr std::uint64_t kLargestRecord = std::numeric_limits<std::uint32_t>::max
 // Bytes of encoded records and scratch planes a run of records keeps in
 // flight at most (two batches): few enough that a record is still in the
 // processor's caches when the calling thread hands it to the system, which
-// copies it several times faster from there than from memory.
-constexpr std::size_t kBytesInFlight = std::size_t{16} << 20;
+// copies it several times faster from there than from memory (measured:
+// 4 MB writes faster than 8 or 16 MB, and holds less memory).
+constexpr std::size_t kBytesInFlight = std::size_t{4} << 20;
 // Records a batch holds per thread, within that bound: the threads meet
 // once a batch.
 constexpr std::size_t kRecordsPerThread = 4;
