@@ -22,8 +22,10 @@ namespace tevanor {
 
 namespace {
 
-// Runs of at least this many threads give the helper two.
-constexpr int kTwoThreadHelperFrom = 4;
+// Runs of at least this many threads give the helper two. Below, the
+// frame's loops gain more from a thread of their own than the writing
+// loses when the helper encodes its records itself (measured with 4).
+constexpr int kTwoThreadHelperFrom = 8;
 
 // A loop of the frame that the helper's free threads may join: workers
 // 0..frame_workers-1 are the frame's threads, the helper's come after.

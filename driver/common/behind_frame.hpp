@@ -5,7 +5,7 @@
 // records are then encoded and handed to the system beside the next
 // product's computation, and the files of two products are written at the
 // same time. The helper runs its parallel loops on a team of two threads
-// (one on a run of fewer than four) and the frame's own loops take as many
+// (one on a run of fewer than eight) and the frame's own loops take as many
 // fewer until the work is waited for; the work computes what it would have
 // computed in the frame, so every output stays the same. The frame's
 // largest loops (run_frame_loop) take the team's threads back whenever

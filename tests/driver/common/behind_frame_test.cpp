@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
@@ -37,20 +38,33 @@ class Threads {
   int before_;
 };
 
-TEST(BehindFrame, WorkRunsBesideTheFrameWithOneThreadFewer) {
-  const Threads threads(4);
-  std::atomic<bool> released{false}, done{false};
-  run_behind_frame([&] {
-    while (!released) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(omp_get_max_threads(), 2);  // the helper and its encoder
-    done = true;
-  });
-  // The frame goes on (the work waits for it) on the threads left over.
-  EXPECT_EQ(omp_get_max_threads(), 2);
-  released = true;
-  wait_behind_frame();
-  EXPECT_TRUE(done);
-  EXPECT_EQ(omp_get_max_threads(), 4);
+// The helper's team: two threads (the helper and its encoder) from eight
+// on, else one; the frame goes on with the threads left over until it
+// waits for the work. The team is the helper's for the whole process, so
+// each count runs in a child of its own (its helper new).
+TEST(BehindFrame, WorkRunsBesideTheFrameOnTheHelpersTeam) {
+  struct Case {
+    int threads, team;
+  };
+  for (const Case& c : {Case{8, 2}, Case{4, 1}, Case{2, 1}}) {
+    const test::ChildResult result = test::run_in_child_bounded([&c] {
+      omp_set_num_threads(c.threads);
+      std::promise<void> released;
+      std::atomic<int> team{0};
+      run_behind_frame([&] {
+        released.get_future().wait();
+        team = omp_get_max_threads();
+      });
+      std::cout << "frame " << omp_get_max_threads();
+      released.set_value();
+      wait_behind_frame();
+      std::cout << ", team " << team << ", then " << omp_get_max_threads() << "\n";
+    });
+    EXPECT_EQ(result.exit_status, test::kChildReturned) << test::describe(result);
+    EXPECT_EQ(result.out, "frame " + std::to_string(c.threads - c.team) + ", team " +
+                              std::to_string(c.team) + ", then " + std::to_string(c.threads) +
+                              "\n");
+  }
 }
 
 TEST(BehindFrame, OnOneThreadTheWorkRunsWhenWaitedFor) {
@@ -128,7 +142,7 @@ void fail_on_second_thread() {
 TEST(BehindFrameDeathTest, StopOnTheHelpersOtherThreadIsMadeWhenTheFrameWaits) {
   EXPECT_EXIT(
       {
-        omp_set_num_threads(4);
+        omp_set_num_threads(8);
         run_behind_frame(fail_on_second_thread);
         wait_behind_frame();
       },
@@ -237,7 +251,7 @@ void helper_takes_part(int threads, bool at_gate) {
     });
     if (!at_gate) wait_for_work_progress(1);  // returns once the work has ended
     const int frame_workers = omp_get_max_threads();
-    const int team = threads >= 4 ? 2 : 1;
+    const int team = threads >= 8 ? 2 : 1;
     if (frame_workers != threads - team || frame_loop_workers() != threads) {
       std::cerr << "workers " << frame_workers << " and " << frame_loop_workers() << "\n";
       std::_Exit(1);
@@ -272,7 +286,7 @@ TEST(BehindFrameLoop, HelpersFreeThreadsTakePart) {
     int threads;
     bool at_gate;  // the work waits at the gate, else it has ended
   };
-  for (const Case& c : {Case{4, true}, Case{4, false}, Case{2, true}, Case{2, false}}) {
+  for (const Case& c : {Case{8, true}, Case{8, false}, Case{4, true}, Case{2, false}}) {
     const test::ChildResult result =
         test::run_in_child_bounded([&c] { helper_takes_part(c.threads, c.at_gate); });
     EXPECT_EQ(result.exit_status, test::kChildReturned)
