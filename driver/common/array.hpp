@@ -78,9 +78,6 @@ class Array3 {
   int nz() const { return nz_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  // The block came zeroed from the system when it was taken (its pages
-  // untouched until the array is first written).
-  bool block_zeroed() const { return block_.zeroed(); }
 
   std::size_t index(int i, int j, int k) const {
     assert(i >= 1 && i <= nx_ && j >= 1 && j <= ny_ && k >= 1 && k <= nz_);

@@ -1,7 +1,5 @@
 #include "field_storage.hpp"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -12,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include "thread_team.hpp"
@@ -257,34 +254,6 @@ void populate_for_writing(void* data, std::size_t bytes) {
   const std::uintptr_t first = start / kPageBytes * kPageBytes;
   const std::uintptr_t end = round_up(start + bytes, kPageBytes);
   (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-}
-
-void FirstTouchAhead::start(std::vector<std::span<float>> blocks) {
-  if (thread_.joinable() || blocks.empty()) return;
-  stop_ = false;
-  const auto take_pages = [this](const std::vector<std::span<float>>& fresh) {
-    // Only on CPUs that would be idle: otherwise the frame's own threads
-    // would wait for it.
-    const sched_param none{};
-    if (::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &none) != 0) return;
-    constexpr std::size_t kPageValues = kPageBytes / sizeof(float);
-    for (const std::span<float> block : fresh)
-      for (std::size_t n = 0; n < block.size(); n += kPageValues) {
-        if (stop_.load(std::memory_order_relaxed)) return;
-        block[n] = 0.0f;
-      }
-  };
-  try {
-    thread_ = std::thread(take_pages, std::move(blocks));
-  } catch (const std::system_error&) {
-    // Only a head start: the pages then come at their first write.
-  }
-}
-
-void FirstTouchAhead::finish() {
-  if (!thread_.joinable()) return;
-  stop_ = true;
-  thread_.join();
 }
 
 void fill_values(float* values, std::size_t count, float value) {

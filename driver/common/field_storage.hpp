@@ -19,11 +19,8 @@
 // of the page faults over the threads.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <span>
-#include <thread>
-#include <vector>
 
 namespace tevanor {
 
@@ -98,34 +95,6 @@ class ScratchValues {
  private:
   FieldBlock block_;
   std::size_t size_ = 0;
-};
-
-// Pages taken ahead of the step that first writes them. A thread of its
-// own, which runs only on CPUs nothing else wants (the system's idle
-// policy), stores a zero in the first value of every page of blocks fresh
-// from the system (FieldBlock::zeroed(), not yet read or written by
-// anyone), which holds that zero already: the system supplies and zeroes
-// the pages while the CPUs would otherwise wait, instead of at the first
-// write of each page within the step. Where the thread cannot run so, no
-// page is taken ahead, and each comes at its first write as before.
-class FirstTouchAhead {
- public:
-  FirstTouchAhead() = default;
-  FirstTouchAhead(const FirstTouchAhead&) = delete;
-  FirstTouchAhead& operator=(const FirstTouchAhead&) = delete;
-  ~FirstTouchAhead() { finish(); }
-
-  // Starts taking the pages of the blocks, in the order given; a no-op
-  // while started already.
-  void start(std::vector<std::span<float>> blocks);
-  // Stops taking pages (the rest come at their first write) and waits for
-  // the thread: the blocks may then be read and written, or given back.
-  // A no-op when not started.
-  void finish();
-
- private:
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
 };
 
 // Sets `count` values to `value`, large runs in parallel.

@@ -21,13 +21,6 @@ PressureSources checked_pressure_sources(std::string_view prefix, const GridSize
   return sources;
 }
 
-std::array<Field3*, kPressureFieldCount> size_pressure_level_fields(const GridSizes& sizes,
-                                                                   PressureLevelFields& p) {
-  const auto levels = pressure_level_members(p);
-  for (Field3* f : levels) f->resize_for_overwrite(sizes.nx, sizes.ny, kPressureLevelCount);
-  return levels;
-}
-
 void interpolate_to_pressure_levels(const GridSizes& sizes, const AGridFields& fields,
                                     PressureLevelFields& out) {
   interpolate_to_pressure_levels(sizes, fields, out, {}, {});
@@ -40,7 +33,8 @@ void interpolate_to_pressure_levels(const GridSizes& sizes, const AGridFields& f
   const int nx = sizes.nx, ny = sizes.ny, nz = sizes.nz;
   const PressureSources sources = checked_pressure_sources(
       "tevanor: cannot interpolate to pressure levels: ", sizes, fields);
-  const auto levels = size_pressure_level_fields(sizes, out);
+  const auto levels = pressure_level_members(out);
+  for (Field3* f : levels) f->resize_for_overwrite(nx, ny, kPressureLevelCount);
   const LevelTargets tables[] = {{kPressureLevels, levels}, {more_levels, more_targets}};
   interpolate_in_pressure(nx, ny, nz, fields.pp, std::span(tables, more_targets.empty() ? 1 : 2),
                           sources);

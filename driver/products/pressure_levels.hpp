@@ -46,11 +46,6 @@ struct PressureLevelFields {
 // The ten fields, in write order.
 std::array<Field3*, kPressureFieldCount> pressure_level_members(PressureLevelFields& p);
 
-// The ten fields sized nx x ny x 39 for interpolate_to_pressure_levels (a
-// field of that size keeps its block and its values), in write order.
-std::array<Field3*, kPressureFieldCount> size_pressure_level_fields(const GridSizes& sizes,
-                                                                   PressureLevelFields& p);
-
 // Fills every field of `out` (resized to nx x ny x 39, every element the
 // undefined value first) from the A-grid's pp and the ten source members.
 // Mid-layer pressure is taken to decrease with the layer index, as the

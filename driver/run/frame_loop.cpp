@@ -7,7 +7,6 @@
 #include "cfad_product.hpp"
 #include "cylinder_files.hpp"
 #include "data_file_checks.hpp"
-#include "field_storage.hpp"
 #include "fixed_format.hpp"
 #include "frame_journal.hpp"
 #include "grid_geometry.hpp"
@@ -80,28 +79,7 @@ struct RunState {
   CylinderExit cylinder_exit;  // run-wide: the lowest level the cylinder left the domain
   int frames_written = 0;
   int frames_passed_over = 0;  // held by the directory already
-  // Last, so that it ends before the arrays it touches go.
-  FirstTouchAhead level_pages;  // the first frame's level arrays, until interpolated
 };
-
-// The first frame's pressure-level arrays (and the basic product's levels,
-// interpolated with them) are taken before the read, and their pages while
-// the read and the steps before the interpolation leave CPUs idle:
-// otherwise the system supplies them at the interpolation's first touch of
-// each page, which then takes most of its time. Later frames take these
-// arrays from the blocks the first one gave back, whose pages are there
-// already.
-void take_level_pages_ahead(const RunConfig& config, RunState& state) {
-  if (!config.switches.do_pressure) return;
-  std::vector<std::span<float>> fresh;
-  const auto add = [&fresh](Field3* f) {
-    if (f->block_zeroed()) fresh.push_back(f->span());
-  };
-  for (Field3* f : size_pressure_level_fields(state.sizes, state.pressure_levels)) add(f);
-  if (config.switches.do_basic)
-    for (Field3* f : basic_level_targets(state.sizes, state.basic.fields)) add(f);
-  state.level_pages.start(std::move(fresh));
-}
 
 LevelProductFiles level_files(OutputFileSet& set, OutputFileId data, OutputFileId rotated,
                               OutputFileId standard) {
@@ -141,7 +119,6 @@ void write_products(const FrameSteps& steps, RunContext& run, RunState& state) {
   // With both on, the basic product's level fields are interpolated with
   // the pressure levels, while the same source columns are at hand.
   const bool basic_with_pressure = steps.pressure && steps.basic;
-  state.level_pages.finish();  // written from here on
   if (basic_with_pressure)
     interpolate_to_pressure_levels(state.sizes, state.fields, state.pressure_levels,
                                    basic_level_targets(state.sizes, state.basic.fields),
@@ -293,16 +270,13 @@ void run_history_frames(RunContext& run) {
   ext_ncd_get_next_time(state.handle, state.frame.date_str, status);
   bool first = true;
   while (status == STATUS_OK) {
-    if (first)
-      take_level_pages_ahead(run.config, state);
-    else
-      run.output_files.reopen_closed_files();
+    if (!first) run.output_files.reopen_closed_files();
+    first = false;
     // The read writes no file, so a frame the directory holds is passed
     // over, and one that comes before the last one run here is refused,
     // before its journal and its first write.
     read_history_frame(state.handle, run.config, state.sizes, state.domain, state.frame,
                        state.fields, state.work);
-    first = false;
     const std::string stamp = time_stamp_text(state.frame.date_str);
     if (frame_is_held(stamp, state.frame.xtime)) {
       ++state.frames_passed_over;  // written by an earlier run: never again

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -170,32 +169,6 @@ class PoolSequence {
 TEST(FieldStoragePool, RangesCutAmongRealSizeArraysAndJoinedAgain) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, not a fork
   EXPECT_EXIT(run_sequence_and_exit(), ::testing::ExitedWithCode(0), "");
-}
-
-// Pages taken ahead keep the zeros of a fresh block, whether the thread
-// is stopped at once or runs as long as it can before the blocks are
-// written, and a block is written as usual afterwards.
-TEST(FirstTouchAhead, FreshBlocksKeepTheirZeros) {
-  for (const bool stop_at_once : {true, false}) {
-    std::vector<FieldBlock> blocks;
-    std::vector<std::span<float>> fresh;
-    for (const std::size_t bytes : {kLevels39, kPlanes3}) {
-      blocks.emplace_back(bytes);
-      // A block kept from an earlier array of the process holds its values.
-      if (!blocks.back().zeroed()) std::memset(blocks.back().data(), 0, bytes);
-      fresh.emplace_back(static_cast<float*>(blocks.back().data()), bytes / sizeof(float));
-    }
-    {
-      FirstTouchAhead ahead;
-      ahead.start(fresh);
-      if (stop_at_once) ahead.finish();
-    }  // otherwise stopped when it goes, before the blocks
-    for (const FieldBlock& block : blocks) {
-      EXPECT_TRUE(every_probe_is(block, 0)) << stop_at_once;
-      std::memset(block.data(), 0x5A, block.bytes());
-      EXPECT_TRUE(every_probe_is(block, 0x5A5A5A5Au)) << stop_at_once;
-    }
-  }
 }
 
 }  // namespace
