@@ -27,27 +27,40 @@ struct PendingClose {
 struct Closer {
   std::mutex mutex;
   std::condition_variable changed;
+  // In order; the first stays until its close has been made.
   std::deque<PendingClose> pending;
-  bool closing = false;  // a close is being made
   bool started = false;  // the thread exists
   std::string failure;   // the diagnostic of the first close that failed
+  Closer* inherited = nullptr;  // the one a fork's child had from its parent
 };
 
 std::string close_failure(const std::string& name, int err) {
   return "tevanor: cannot close file \"" + name + "\": " + std::strerror(err);
 }
 
-// Never destroyed: the thread outlives the run's objects. After a fork the
-// child has no closer thread, and a lock the parent held stays held: the
-// child starts from a new closer.
+// Never destroyed: the thread outlives the run's objects. The closer
+// thread takes and frees memory only while it holds the mutex, and a fork
+// waits for the mutex, so that the child never inherits an allocator lock
+// the thread held (not every allocator guards itself against a fork).
+// The child has no closer thread, and the inherited closer's lock and
+// condition are held by threads it does not have: it starts from a new
+// closer, and keeps the inherited one (whose closes are the parent's) so
+// that what that holds stays reachable.
 Closer* the_closer = nullptr;
 
-void new_closer_in_child() { the_closer = new Closer(); }
+void hold_closer_for_fork() { the_closer->mutex.lock(); }
+void release_closer_after_fork() { the_closer->mutex.unlock(); }
+void new_closer_in_child() {
+  Closer* fresh = new Closer();
+  fresh->inherited = the_closer;
+  the_closer = fresh;
+}
 
 Closer& closer() {
   static const bool installed = [] {
     the_closer = new Closer();
-    return pthread_atfork(nullptr, nullptr, new_closer_in_child) == 0;
+    return pthread_atfork(hold_closer_for_fork, release_closer_after_fork,
+                          new_closer_in_child) == 0;
   }();
   (void)installed;
   return *the_closer;
@@ -57,14 +70,12 @@ void close_in_turn(Closer& c) {
   std::unique_lock<std::mutex> lock(c.mutex);
   for (;;) {
     c.changed.wait(lock, [&c] { return !c.pending.empty(); });
-    const PendingClose next = std::move(c.pending.front());
-    c.pending.pop_front();
-    c.closing = true;
+    const int fd = c.pending.front().fd;
     lock.unlock();
-    const int err = ::close(next.fd) == 0 ? 0 : errno;
+    const int err = ::close(fd) == 0 ? 0 : errno;
     lock.lock();
-    c.closing = false;
-    if (err != 0 && c.failure.empty()) c.failure = close_failure(next.name, err);
+    if (err != 0 && c.failure.empty()) c.failure = close_failure(c.pending.front().name, err);
+    c.pending.pop_front();
     c.changed.notify_all();
   }
 }
@@ -96,7 +107,7 @@ void finish_replaced_closes() {
   std::string failure;
   {
     std::unique_lock<std::mutex> lock(c.mutex);
-    c.changed.wait(lock, [&c] { return c.pending.empty() && !c.closing; });
+    c.changed.wait(lock, [&c] { return c.pending.empty(); });
     failure = std::move(c.failure);
     c.failure.clear();
   }
