@@ -65,8 +65,9 @@ struct Case {
   Fault fault;
   std::string err;  // the error stream of the run that fails (full disk) or of the next run (kill)
   // The fault is met while a product is written behind the frame beside
-  // another that writes too: when the disk fills then, either may be the
-  // one whose write fails first and is named.
+  // another that writes too, or beside the frame's own writes (the storm
+  // records beside the sigma-level product): when the disk fills then,
+  // either may be the one whose write fails first and is named.
   bool beside = false;
   // Another text the error stream may show: the swath and sigma-level
   // products are written behind the frame from before the storm steps, so
@@ -136,7 +137,8 @@ TEST(FrameAtomicity, FullDiskInFrame2LeavesTheFilesOfFrame1) {
        full_disk("storm_center") + kRestored},
       {"in the first record of a data file",
        {"write", "sigma_lev.dat", 1, "enospc"},
-       full_disk("sigma_lev.dat") + kRestored},
+       full_disk("sigma_lev.dat") + kRestored,
+       true},
       {"in a later block of a data file",
        {"write", "press_lev.dat", 2, "enospc"},
        full_disk("press_lev.dat") + kRestored,
