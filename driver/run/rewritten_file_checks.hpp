@@ -16,8 +16,8 @@
 //       it to "basic_std.ctl.new" and renames that over "basic_std.ctl", and
 //       "basic_std.ctl.new" is a directory; remove the directory or move it
 //       away, then run again
-// Other kinds of file (a pipe, a link to nothing) are left to the checks
-// that read them and to the frame, which never opens a pipe for writing.
+// Other kinds of file (a pipe, a link to nothing) are not opened here: the
+// checks that read them and the frame say what is wrong with them.
 #pragma once
 
 #include "output_file_set.hpp"
