@@ -43,6 +43,20 @@ std::string replacement_name(std::string_view name) {
   return replacement;
 }
 
+int create_fresh_file(const std::string& path, unsigned mode, int& fd) {
+  fd = -1;
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+              static_cast<mode_t>(mode));
+  return fd < 0 ? errno : 0;
+}
+
 int rewrite_target(const std::string& name, std::string& target) {
   target = name;
   struct stat status {};
@@ -123,9 +137,11 @@ void OutputFile::begin_replacement() {
     errno = err;
     fail("rewrite");
   }
-  replacing_fd_ = ::open(replacement_name(target_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                         kCreatedFileMode);
-  if (replacing_fd_ < 0) fail("rewrite");
+  const int created = create_fresh_file(replacement_name(target_), kCreatedFileMode, replacing_fd_);
+  if (created != 0) {
+    errno = created;
+    fail("rewrite");
+  }
   if (::fchmod(replacing_fd_, status.st_mode & ALLPERMS) != 0) fail("rewrite");
   replaced_ = true;
 }

@@ -10,7 +10,8 @@
 //                              its old or its new content, never a part;
 //                              until the close it keeps its old content;
 //                              a symbolic link stays a link, and its
-//                              target is replaced (rewrite_target)
+//                              target is replaced (rewrite_target); the
+//                              new file is made fresh (create_fresh_file)
 //   AppendedText, AppendedRecords  writes follow the existing content
 // A file is created empty when it does not exist. Small writes are buffered
 // and flushed in large blocks, large ones (a record) go to the file at once;
@@ -41,6 +42,16 @@ bool appends(FileKind kind);
 // The name of the new file a rewritten kind is written to before it
 // replaces the file `name`.
 std::string replacement_name(std::string_view name);
+
+// Creates the file `path` anew for writing, with the permissions `mode`
+// (before the umask), and gives its descriptor in `fd`. Whatever was left
+// under that name (a file, a symbolic link, a named pipe) is removed first,
+// a link itself and never what it names, and the file is then created
+// exclusively and not through a link: what is opened is always a new
+// regular file of this run, never a pipe that would block or a file
+// elsewhere that a link names. 0, or the errno of the failure (EISDIR for a
+// directory of that name, which is left as it is).
+int create_fresh_file(const std::string& path, unsigned mode, int& fd);
 
 // The file a rewrite of `name` replaces: `name` itself, or, when `name` is
 // a symbolic link, the link's final target, so that the link stays a link

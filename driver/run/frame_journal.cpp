@@ -17,6 +17,7 @@
 #include "history_reader.hpp"
 #include "message_streams.hpp"
 #include "run_lock.hpp"
+#include "small_file.hpp"
 #include "stop.hpp"
 
 namespace tevanor {
@@ -51,17 +52,32 @@ int read_file(const std::string& path, std::string& content) {
   return read_whole_file(path, content).error;
 }
 
-// Writes `bytes` to a new file `path` (replacing one of that name), synced
-// when `sync` is set; a file left after a failure is removed.
-int write_new_file(const std::string& path, std::string_view bytes, mode_t mode, bool sync) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreatedFileMode);
-  if (fd < 0) return errno;
+// Gives the new file `path`, open as `fd`, the permissions `mode` and
+// `bytes`, synced when `sync` is set, and closes it; a file left after a
+// failure is removed.
+int fill_new_file(int fd, const std::string& path, std::string_view bytes, mode_t mode,
+                  bool sync) {
   int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
   if (err == 0) err = write_all(fd, bytes);
   if (err == 0 && sync && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) ::unlink(path.c_str());
   return err;
+}
+
+// Writes `bytes` to the file `path`, created when missing or cut to nothing.
+int write_new_file(const std::string& path, std::string_view bytes, mode_t mode, bool sync) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreatedFileMode);
+  if (fd < 0) return errno;
+  return fill_new_file(fd, path, bytes, mode, sync);
+}
+
+// Writes `bytes` to the file `path` made fresh (create_fresh_file): the
+// journal, and the replacements a restore renames over the files.
+int write_fresh_file(const std::string& path, std::string_view bytes, mode_t mode, bool sync) {
+  int fd = -1;
+  if (const int err = create_fresh_file(path, kCreatedFileMode, fd); err != 0) return err;
+  return fill_new_file(fd, path, bytes, mode, sync);
 }
 
 // Waits until the entries of the directory `path` are on the disk (a
@@ -214,7 +230,7 @@ std::string restore_content(const RecordedFile& file, bool& changed) {
   struct stat status {};
   const mode_t mode =
       ::stat(file.name.c_str(), &status) == 0 ? status.st_mode & ALLPERMS : kCreatedFileMode;
-  err = write_new_file(replacement, file.content, mode, false);
+  err = write_fresh_file(replacement, file.content, mode, false);
   if (err == 0 && ::rename(replacement.c_str(), target.c_str()) != 0) {
     err = errno;
     ::unlink(replacement.c_str());
@@ -392,6 +408,12 @@ RestoreResult restore_files(const FrameRecord& record) {
 void recover_unfinished_frame() {
   const std::string path = journal_path();
   const std::string journal = quoted(kFrameJournalFile);
+  // A journal is a regular file a run made: anything else of its name (a
+  // named pipe, a device) is never opened, so that it cannot block the run.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    fail_run("tevanor: file " + journal + " is " + file_kind_text(status.st_mode) +
+             ", not a frame journal; check the output files, then remove it");
   std::string text;
   const int err = read_file(path, text);
   if (err == ENOENT) return;
@@ -461,8 +483,8 @@ void begin_frame(const std::vector<JournalFile>& files, const std::string& frame
   FrameInProgress frame_in_progress{record_files(journaled, frame), {}, minutes};
   for (const JournalFile& file : files)
     if (appends(file.kind)) frame_in_progress.appended.push_back(file.name);
-  int err = write_new_file(journal_path(), journal_text(frame_in_progress.record),
-                           kCreatedFileMode, true);
+  int err = write_fresh_file(journal_path(), journal_text(frame_in_progress.record),
+                             kCreatedFileMode, true);
   if (err == 0) err = sync_directory(".");
   if (err != 0) {
     ::unlink(journal_path().c_str());

@@ -7,6 +7,7 @@
 #include "frame_journal.hpp"
 #include "qmx_error.hpp"
 #include "qmx_io.hpp"
+#include "rewritten_file_checks.hpp"
 #include "run_lock.hpp"
 #include "settings_checks.hpp"
 #include "storm_centre.hpp"
@@ -52,6 +53,8 @@ RunContext start_up(int argc, char** argv) {
   // The first frame starts from "storm_center": a file it cannot use is
   // refused now, before any output file is created or opened.
   (void)read_storm_center(std::string(kStormCenterFile));
+  // So is a file the frames could not rewrite.
+  check_rewritten_files(OutputFileSet(config.switches));
   // A run that ends before its first frame removes the files it created.
   track_created_output_files();
   OutputFileSet output_files = open_output_files(config.switches);

@@ -4,7 +4,7 @@
 // ends. It is a guard, not a measure: a sound run ends long before it.
 //
 // Also a child that gives up root, for tests of permissions that root
-// passes over.
+// passes over, and a program started after a preparation of the child.
 //
 // Header-only; POSIX.
 #pragma once
@@ -12,6 +12,9 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -37,6 +40,29 @@ inline ChildResult run_program_bounded(const std::string& program,
                                        const std::vector<std::string>& arguments,
                                        const std::filesystem::path& working_directory) {
   return run_program(program, arguments, working_directory, kChildTimeoutSeconds);
+}
+
+// run_program_bounded with `prepare` called in the child before the
+// program is started (to leave root, to set a limit); a `prepare` that
+// returns false ends the child with kChildCannotStart.
+inline ChildResult run_program_prepared(const std::string& program,
+                                        const std::vector<std::string>& arguments,
+                                        const std::filesystem::path& working_directory,
+                                        const std::function<bool()>& prepare) {
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return detail::run_child(working_directory, [&] {
+    if (!prepare()) {
+      std::fprintf(stderr, "cannot prepare the run of %s\n", program.c_str());
+      ::_exit(kChildCannotStart);
+    }
+    ::execv(program.c_str(), argv.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+    ::_exit(kChildCannotStart);
+  }, kChildTimeoutSeconds);
 }
 
 // run_in_child, killed after kChildTimeoutSeconds.
