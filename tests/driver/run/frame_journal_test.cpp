@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "forecast_settings.hpp"
+#include "held_frames.hpp"
 #include "run_program.hpp"
 #include "stop.hpp"
 
@@ -270,7 +272,7 @@ TEST(BeginFrame, JournalLastsUntilTheFrameFinishes) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f);
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f, RunSettings{});
         if (!std::filesystem::exists("tevanor.journal")) stop_run("no journal", 3);
         write_file("a.dat", "frame 1 frame 2 ");
         finish_frame();
@@ -282,9 +284,16 @@ TEST(BeginFrame, JournalLastsUntilTheFrameFinishes) {
   EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"a.dat", "tevanor.frames"}));
   EXPECT_EQ(read_file(dir / "a.dat"), "frame 1 frame 2 ");
   // The frame joined the record of frames held, with the file's length
-  // after it (and no "storm_center" here to take the minutes from).
-  EXPECT_EQ(read_file(dir / "tevanor.frames"),
-            "tevanor frames held\nframe 19 180\n2024-09-10_03:00:00\nlength 16 a.dat\nend\n");
+  // after it (and no "storm_center" here to take the minutes from), and
+  // the record keeps the frame's settings.
+  const std::string record = read_file(dir / "tevanor.frames");
+  EXPECT_TRUE(record.ends_with("\nframe 19 180\n2024-09-10_03:00:00\nlength 16 a.dat\nend\n"))
+      << record;
+  HeldRecord held;
+  std::string fault;
+  ASSERT_EQ(parse_held_frames(record, held, fault), EntriesRead::Complete) << fault;
+  EXPECT_TRUE(held.has_settings);
+  EXPECT_EQ(first_differing_setting(held.settings, RunSettings{}), 0);
 }
 
 TEST(BeginFrame, RunEndingInTheFrameRestoresItsFiles) {
@@ -294,7 +303,7 @@ TEST(BeginFrame, RunEndingInTheFrameRestoresItsFiles) {
         write_file("a.dat", "frame 1 ");
         write_file("a.ctl", "descriptor 1\n");
         begin_frame({{"a.dat", FileKind::AppendedRecords}, {"a.ctl", FileKind::Descriptor}},
-                    "2024-09-10_03:00:00", 180.0f);
+                    "2024-09-10_03:00:00", 180.0f, RunSettings{});
         write_file("a.dat", "frame 1 fra");
         write_file("a.ctl", "descriptor 2\n");
         fail_run("tevanor: cannot write file \"a.dat\": No space left on device");
@@ -319,7 +328,8 @@ TEST(BeginFrame, LibraryExitInTheFrameRestoresItsFilesWithTheFailureStatus) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, "2024-09-10_03:00:00", 180.0f);
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, "2024-09-10_03:00:00", 180.0f,
+                    RunSettings{});
         write_file("a.dat", "frame 1 fra");
         std::fputs("\nlibgomp: Thread creation failed: Resource temporarily unavailable\n", stderr);
         std::exit(1);
@@ -339,7 +349,7 @@ TEST(BeginFrame, StopBeforeTheFrameWroteAnythingSaysNothingMore) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f);
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f, RunSettings{});
         stop_run(kStopNormal);
       },
       dir.path());
