@@ -188,8 +188,9 @@ std::string not_regular(const std::string& name, mode_t mode) {
 std::string directory_fault(const std::string& path) {
   const std::string directory = containing_directory(path);
   if (::access(directory.c_str(), W_OK | X_OK) == 0) return {};
+  const int err = errno;
   return "cannot restore file " + quoted(path) + ": the directory " + quoted(directory) +
-         " does not allow it (" + system_reason(errno) + ")";
+         " does not allow it (" + system_reason(err) + ")";
 }
 
 // Why an appended file cannot be cut back to its recorded length; empty
@@ -211,8 +212,10 @@ std::string length_fault(const RecordedFile& file, std::optional<std::uint64_t>&
   if (*size < file.length)
     return "file " + quoted(file.name) + " holds " + std::to_string(*size) +
            " bytes, fewer than the " + std::to_string(file.length) + " it held before the frame";
-  if (*size > file.length && ::access(file.name.c_str(), W_OK) != 0)
-    return "cannot cut file " + quoted(file.name) + " back: " + system_reason(errno);
+  if (*size > file.length && ::access(file.name.c_str(), W_OK) != 0) {
+    const int err = errno;
+    return "cannot cut file " + quoted(file.name) + " back: " + system_reason(err);
+  }
   return {};
 }
 
@@ -250,8 +253,9 @@ std::string content_fault(const RecordedFile& file, std::string& target) {
     if (std::string fault = directory_fault(replacement); !fault.empty()) return fault;
   }
   if (::lstat(file.name.c_str(), &status) != 0) {
-    if (errno != ENOENT)
-      return "cannot examine file " + quoted(file.name) + ": " + system_reason(errno);
+    const int err = errno;
+    if (err != ENOENT)
+      return "cannot examine file " + quoted(file.name) + ": " + system_reason(err);
     return file.state == RecordedFile::State::Absent ? std::string() : directory_fault(target);
   }
   // A link that has taken the place of an absent file is left to it.

@@ -196,7 +196,8 @@ class RecordParser {
                                  " bytes, more than a file can hold");
       const bool named = std::any_of(frame.lengths.begin(), frame.lengths.end(),
                                      [&](const FileLength& file) { return file.name == rest; });
-      if (named) return damaged(line, "names the file " + quoted(rest) + " a second time" + in_frame);
+      if (named)
+        return damaged(line, "names the file " + quoted(rest) + " a second time" + in_frame);
       frame.lengths.push_back({std::string(rest), length});
     }
     return EntriesRead::Complete;

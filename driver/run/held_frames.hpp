@@ -20,7 +20,8 @@
 // exactly as long, and "storm_center" at the same minutes. A file that is
 // not (cut short, grown, copied back without the record) ends the run
 // before it writes anything. So does a frame that is not held when the
-// run's settings are not those the record keeps (forecast_settings.hpp).
+// run's settings are not those the record keeps (forecast_settings.hpp);
+// a held frame changes nothing, so it is passed over whatever they are.
 // A directory without a record (one made by an earlier version) is run as
 // before, and a record without settings (likewise) gains them with the
 // next frame written.

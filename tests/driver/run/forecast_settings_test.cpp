@@ -88,7 +88,8 @@ TEST(ForecastSettings, FrameRunWithOtherSettingsIsRefusedAndNothingChanges) {
   } cases[] = {
       {2, "0", "tevanor: argument 2 (do_sigma) is 0 in this run, but 1" + kSameSettings},
       {17, "12.5", "tevanor: argument 17 (box_width) is 12.5 in this run, but 10" + kSameSettings},
-      {20, "0.2", "tevanor: argument 20 (grid_spacing) is 0.2 in this run, but 0.1" + kSameSettings},
+      {20, "0.2",
+       "tevanor: argument 20 (grid_spacing) is 0.2 in this run, but 0.1" + kSameSettings},
       {14, "E",
        "tevanor: argument 14 (basin_letter) is \"E\" in this run, but \"L\"" + kSameSettings},
       {15, "10",

@@ -232,14 +232,16 @@ TEST(HeldFramesText, EveryLineThatIsNotARecordsIsNamedWithWhatIsWrong) {
        "line 4 gives the minutes of \"storm_center\" as \"inf\", which is not a finite number"},
       {head + "center 0\ncenter 0\nend\n",
        "line 5 gives the minutes of \"storm_center\"" + in_frame},
-      {head + "length 4 ../a\nend\n", "line 4 names \"../a\", which is not a file of this directory"},
+      {head + "length 4 ../a\nend\n",
+       "line 4 names \"../a\", which is not a file of this directory"},
       {head + "length 4 a.dat\nlength 4 a.dat\nend\n",
        "line 5 names the file \"a.dat\"" + in_frame},
       {head + "length 9223372036854775808 a.dat\nend\n",
        "line 4 gives the file \"a.dat\" 9223372036854775808 bytes, more than a file can hold"},
       {kFirstLine + "argument 2 do_sigma 0\nargument 4 do_height 0\n" + frame + "end\n",
        "line 3 does not give argument 3 (do_pressure), the setting that comes next"},
-      {kFirstLine + kSampleSettings.substr(0, kSampleSettings.find("argument 5 ")) + frame + "end\n",
+      {kFirstLine + kSampleSettings.substr(0, kSampleSettings.find("argument 5 ")) + frame +
+           "end\n",
        "line 5 does not give argument 5 (do_swath), the setting that comes next"},
       {kFirstLine + "argument 2 do_sigma 01\n",
        "line 2 gives argument 2 (do_sigma) the value \"01\", which the setting cannot have"},
@@ -418,8 +420,8 @@ TEST(HeldFrames, DirectoryOfAnEarlierVersionRunsAsBefore) {
     Snapshot expected = after_frame(3);
     const std::string record = expected.at("tevanor.frames");
     // The record starts with frame 3, after the settings of the run.
-    expected["tevanor.frames"] =
-        record.substr(0, record.find("frame 19 0\n")) + record.substr(record.find("frame 19 360\n"));
+    expected["tevanor.frames"] = record.substr(0, record.find("frame 19 0\n")) +
+                                 record.substr(record.find("frame 19 360\n"));
     EXPECT_EQ(differences(snapshot(dir.path()), expected), std::vector<std::string>{});
   }
 }
