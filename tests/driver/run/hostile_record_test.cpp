@@ -81,7 +81,7 @@ std::vector<std::string> kinds(const fs::path& dir, const std::set<std::string>&
   return found;
 }
 
-TEST(HostileRecord, EveryRecordThatIsNotARunsIsRefusedAtOnceAndNothingChanges) {
+TEST(HostileRecord, RecordThatNoRunWroteIsRefusedAtOnceWithNothingChanged) {
   const Snapshot after_two = forecast_states(2).at(2);
   const std::string record = after_two.at(kRecord);
   const std::string frame_2 = "frame 19 180\n";
