@@ -31,6 +31,12 @@ struct SmallFileRead {
 // that name leads to) when it holds at most `limit` bytes.
 SmallFileRead read_small_file(const std::string& path, std::size_t limit);
 
+// What is wrong with a file that read_small_file refused, for a message
+// that names the file first: "does not exist", "is a symbolic link whose
+// target cannot be reached (REASON)", "is a named pipe (FIFO), not a
+// regular file", "holds more than LIMIT bytes", "cannot be read (REASON)".
+std::string small_file_fault_text(const SmallFileRead& read, std::size_t limit);
+
 // What a file of the mode is, for messages: "a directory", "a named pipe
 // (FIFO)", "a character device", "a block device", "a socket", "a
 // regular file".

@@ -29,12 +29,19 @@ constexpr std::string_view kContentEntry = "content";
 constexpr std::string_view kAbsentEntry = "absent";
 constexpr std::string_view kLinkEntry = "link";
 
+// The most bytes of a journal: the record of frames held at its longest,
+// and the other files a frame replaces (descriptors and column
+// descriptions of a few kilobytes each, "storm_center" of at most 4096
+// bytes) with a wide margin.
+constexpr std::size_t kJournalLimit = kHeldFramesLimit + 1024 * 1024;
+
 // The frame in progress: what its journal holds, the files it appends to
 // and its minutes.
 struct FrameInProgress {
   FrameRecord record;
   std::vector<std::string> appended;
   float minutes = 0.0f;
+  RunSettings settings;  // kept in the record of frames held
 };
 
 // Set by begin_frame, cleared by finish_frame, and restored by
@@ -103,6 +110,13 @@ int remove_file(const std::string& path, bool& removed) {
 bool is_link(const std::string& name) {
   struct stat status {};
   return ::lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// The directory that holds `path`.
+std::string containing_directory(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // --- Recording ---
@@ -174,9 +188,30 @@ JournalRead parse_entry(std::string_view& text, FrameRecord& record, bool& done)
 }
 
 // --- Restoring ---
+//
+// A restore examines every file it will touch before it changes any, so
+// that a file it cannot put back (a named pipe, a directory, a file cut
+// shorter than its record) stops it with every file as it found it. The
+// files are read without blocking, and no further than the record.
 
-// Cuts an appended file back to its recorded length.
-std::string restore_length(const RecordedFile& file, bool& changed) {
+std::string not_regular(const std::string& name, mode_t mode) {
+  return "file " + quoted(name) + " is " + file_kind_text(mode) + ", not a regular file";
+}
+
+// Why the directory that holds `path` does not let the restore create or
+// remove a file in it; empty when it does.
+std::string directory_fault(const std::string& path) {
+  const std::string directory = containing_directory(path);
+  if (::access(directory.c_str(), W_OK | X_OK) == 0) return {};
+  const int err = errno;
+  return "cannot restore file " + quoted(path) + ": the directory " + quoted(directory) +
+         " does not allow it (" + system_reason(err) + ")";
+}
+
+// Why an appended file cannot be cut back to its recorded length; empty
+// when it can. `size` is its length, none when it is missing.
+std::string length_fault(const RecordedFile& file, std::optional<std::uint64_t>& size) {
+  size.reset();
   struct stat status {};
   if (::stat(file.name.c_str(), &status) != 0) {
     const int err = errno;
@@ -185,18 +220,86 @@ std::string restore_length(const RecordedFile& file, bool& changed) {
     if (file.length != 0)
       return "file " + quoted(file.name) + " is missing; it held " + std::to_string(file.length) +
              " bytes before the frame";
+    return directory_fault(file.name);
+  }
+  if (!S_ISREG(status.st_mode)) return not_regular(file.name, status.st_mode);
+  size = static_cast<std::uint64_t>(status.st_size);
+  if (*size < file.length)
+    return "file " + quoted(file.name) + " holds " + std::to_string(*size) +
+           " bytes, fewer than the " + std::to_string(file.length) + " it held before the frame";
+  if (*size > file.length && ::access(file.name.c_str(), W_OK) != 0) {
+    const int err = errno;
+    return "cannot cut file " + quoted(file.name) + " back: " + system_reason(err);
+  }
+  return {};
+}
+
+// Whether the file holds other bytes than its record (or none at all),
+// in `differs`; empty, or why it cannot be read.
+std::string compare_content(const RecordedFile& file, bool& differs) {
+  const SmallFileRead read = read_small_file(file.name, file.content.size());
+  switch (read.fault) {
+    case SmallFileFault::None:
+      differs = read.content != file.content;
+      return {};
+    case SmallFileFault::Missing:
+    case SmallFileFault::DanglingLink:
+    case SmallFileFault::TooLarge:
+      differs = true;
+      return {};
+    case SmallFileFault::NotRegular:
+      return "file " + quoted(file.name) + " " + small_file_fault_text(read, 0);
+    case SmallFileFault::CannotRead: break;
+  }
+  return "cannot read file " + quoted(file.name) + ": " + system_reason(read.error);
+}
+
+// Why a replaced file cannot get its content back, or an absent one be
+// removed; empty when it can. `target` is what the restore writes.
+std::string content_fault(const RecordedFile& file, std::string& target) {
+  if (file.state == RecordedFile::State::Link) return {};
+  if (const int err = rewrite_target(file.name, target); err != 0)
+    return "cannot restore file " + quoted(file.name) + ": " + system_reason(err);
+  const std::string replacement = replacement_name(target);
+  struct stat status {};
+  if (::lstat(replacement.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode))
+      return "cannot remove file " + quoted(replacement) + ": " + system_reason(EISDIR);
+    if (std::string fault = directory_fault(replacement); !fault.empty()) return fault;
+  }
+  if (::lstat(file.name.c_str(), &status) != 0) {
+    const int err = errno;
+    if (err != ENOENT)
+      return "cannot examine file " + quoted(file.name) + ": " + system_reason(err);
+    return file.state == RecordedFile::State::Absent ? std::string() : directory_fault(target);
+  }
+  // A link that has taken the place of an absent file is left to it.
+  if (S_ISLNK(status.st_mode) && file.state == RecordedFile::State::Absent) return {};
+  if (file.state == RecordedFile::State::Absent)
+    return S_ISREG(status.st_mode) ? directory_fault(file.name)
+                                   : not_regular(file.name, status.st_mode);
+  bool differs = false;
+  if (std::string fault = compare_content(file, differs); !fault.empty()) return fault;
+  return differs ? directory_fault(target) : std::string();
+}
+
+std::string restore_fault(const RecordedFile& file) {
+  std::optional<std::uint64_t> size;
+  std::string target;
+  return file.state == RecordedFile::State::Length ? length_fault(file, size)
+                                                   : content_fault(file, target);
+}
+
+// Cuts an appended file back to its recorded length.
+std::string restore_length(const RecordedFile& file, bool& changed) {
+  std::optional<std::uint64_t> size;
+  if (std::string fault = length_fault(file, size); !fault.empty()) return fault;
+  if (size == file.length) return {};
+  if (!size) {
     const int created = write_new_file(file.name, {}, kCreatedFileMode, false);
     if (created != 0)
       return "cannot create file " + quoted(file.name) + ": " + system_reason(created);
-    changed = true;
-    return {};
-  }
-  const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (size < file.length)
-    return "file " + quoted(file.name) + " holds " + std::to_string(size) +
-           " bytes, fewer than the " + std::to_string(file.length) + " it held before the frame";
-  if (size == file.length) return {};
-  if (::truncate(file.name.c_str(), static_cast<off_t>(file.length)) != 0) {
+  } else if (::truncate(file.name.c_str(), static_cast<off_t>(file.length)) != 0) {
     const int err = errno;
     return "cannot cut file " + quoted(file.name) + " back: " + system_reason(err);
   }
@@ -207,14 +310,13 @@ std::string restore_length(const RecordedFile& file, bool& changed) {
 // Gives a replaced file its recorded content back, or removes a file that
 // was absent; removes a replacement left behind. A link is never removed.
 std::string restore_content(const RecordedFile& file, bool& changed) {
+  std::string target;
+  if (std::string fault = content_fault(file, target); !fault.empty()) return fault;
   // A link whose target was missing: the frame wrote nothing through it.
   if (file.state == RecordedFile::State::Link) return {};
   // A symbolic link stays one: its target gets the content back.
-  std::string target;
-  int err = rewrite_target(file.name, target);
-  if (err != 0) return "cannot restore file " + quoted(file.name) + ": " + system_reason(err);
   const std::string replacement = replacement_name(target);
-  err = remove_file(replacement, changed);
+  int err = remove_file(replacement, changed);
   if (err != 0) return "cannot remove file " + quoted(replacement) + ": " + system_reason(err);
   if (file.state == RecordedFile::State::Absent) {
     if (is_link(file.name)) return {};  // put there since by the user: not the frame's
@@ -222,11 +324,9 @@ std::string restore_content(const RecordedFile& file, bool& changed) {
     if (err != 0) return "cannot remove file " + quoted(file.name) + ": " + system_reason(err);
     return {};
   }
-  std::string present;
-  err = read_file(file.name, present);
-  if (err == 0 && present == file.content) return {};
-  if (err != 0 && err != ENOENT)
-    return "cannot read file " + quoted(file.name) + ": " + system_reason(err);
+  bool differs = false;
+  if (std::string fault = compare_content(file, differs); !fault.empty()) return fault;
+  if (!differs) return {};
   struct stat status {};
   const mode_t mode =
       ::stat(file.name.c_str(), &status) == 0 ? status.st_mode & ALLPERMS : kCreatedFileMode;
@@ -393,6 +493,10 @@ JournalRead parse_journal(std::string_view text, FrameRecord& record) {
 RestoreResult restore_files(const FrameRecord& record) {
   RestoreResult result;
   for (const RecordedFile& file : record.files) {
+    result.failure = restore_fault(file);
+    if (!result.failure.empty()) return result;
+  }
+  for (const RecordedFile& file : record.files) {
     if (file.state != RecordedFile::State::Length) continue;
     result.failure = restore_length(file, result.changed);
     if (!result.failure.empty()) return result;
@@ -406,20 +510,23 @@ RestoreResult restore_files(const FrameRecord& record) {
 }
 
 void recover_unfinished_frame() {
-  const std::string path = journal_path();
   const std::string journal = quoted(kFrameJournalFile);
-  // A journal is a regular file a run made: anything else of its name (a
-  // named pipe, a device) is never opened, so that it cannot block the run.
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-    fail_run("tevanor: file " + journal + " is " + file_kind_text(status.st_mode) +
-             ", not a frame journal; check the output files, then remove it");
-  std::string text;
-  const int err = read_file(path, text);
-  if (err == ENOENT) return;
-  if (err != 0) fail_run("tevanor: cannot read file " + journal + ": " + system_reason(err));
+  const SmallFileRead read = read_small_file(journal_path(), kJournalLimit);
+  const std::string check = "; check the output files, then remove it";
+  switch (read.fault) {
+    case SmallFileFault::None: break;
+    case SmallFileFault::Missing:
+    case SmallFileFault::DanglingLink: return;
+    case SmallFileFault::NotRegular:
+      fail_run("tevanor: file " + journal + " is " + read.kind + ", not a frame journal" + check);
+    case SmallFileFault::TooLarge:
+      fail_run("tevanor: file " + journal + " holds more than " + std::to_string(kJournalLimit) +
+               " bytes, more than a frame journal holds" + check);
+    case SmallFileFault::CannotRead:
+      fail_run("tevanor: cannot read file " + journal + ": " + system_reason(read.error));
+  }
   FrameRecord record;
-  switch (parse_journal(text, record)) {
+  switch (parse_journal(read.content, record)) {
     case JournalRead::Incomplete: {
       const std::string failure = remove_journal();
       if (!failure.empty()) fail_run("tevanor: " + failure);
@@ -428,8 +535,7 @@ void recover_unfinished_frame() {
       return;
     }
     case JournalRead::Damaged:
-      fail_run("tevanor: file " + journal +
-               " is not a frame journal; check the output files, then remove it");
+      fail_run("tevanor: file " + journal + " is not a frame journal" + check);
     case JournalRead::Complete:
       break;
   }
@@ -474,13 +580,14 @@ std::string sync_recorded_files(const FrameRecord& record, bool side_by_side) {
   return {};
 }
 
-void begin_frame(const std::vector<JournalFile>& files, const std::string& frame, float minutes) {
+void begin_frame(const std::vector<JournalFile>& files, const std::string& frame, float minutes,
+                 const RunSettings& settings) {
   static const bool registered = std::atexit(restore_unfinished_frame_at_exit) == 0;
   if (!registered) fail_run("tevanor: cannot register the restoring of an unfinished frame");
   keep_run_lock();
   std::vector<JournalFile> journaled = files;
   journaled.push_back({std::string(kHeldFramesFile), FileKind::RewrittenText});
-  FrameInProgress frame_in_progress{record_files(journaled, frame), {}, minutes};
+  FrameInProgress frame_in_progress{record_files(journaled, frame), {}, minutes, settings};
   for (const JournalFile& file : files)
     if (appends(file.kind)) frame_in_progress.appended.push_back(file.name);
   int err = write_fresh_file(journal_path(), journal_text(frame_in_progress.record),
@@ -497,7 +604,8 @@ void begin_frame(const std::vector<JournalFile>& files, const std::string& frame
 // held, and everything goes to the disk before the journal goes.
 void finish_frame() {
   if (g_unfinished) {
-    record_held_frame(g_unfinished->record.frame, g_unfinished->minutes, g_unfinished->appended);
+    record_held_frame(g_unfinished->record.frame, g_unfinished->minutes, g_unfinished->appended,
+                      g_unfinished->settings);
     const std::string failure = sync_recorded_files(g_unfinished->record, true);
     if (!failure.empty()) fail_run("tevanor: " + failure);
   }

@@ -278,11 +278,11 @@ void run_history_frames(RunContext& run) {
     read_history_frame(state.handle, run.config, state.sizes, state.domain, state.frame,
                        state.fields, state.work);
     const std::string stamp = time_stamp_text(state.frame.date_str);
-    if (frame_is_held(stamp, state.frame.xtime)) {
+    if (frame_is_held(stamp, state.frame.xtime, run.config.settings)) {
       ++state.frames_passed_over;  // written by an earlier run: never again
     } else {
       check_frame_order(state.frame);
-      begin_frame(frame_files(run.output_files), stamp, state.frame.xtime);
+      begin_frame(frame_files(run.output_files), stamp, state.frame.xtime, run.config.settings);
       keep_created_output_files();  // from here on the journal restores them
       process_frame(run, state);
       finish_frame();

@@ -1,0 +1,187 @@
+// A record of frames ("tevanor.frames") that is not what a run wrote: a
+// value that is no number a frame can have, a file named twice, a link
+// that leads nowhere or to a device, a named pipe, a file far too large;
+// and a named pipe in the place of the record, or of the journal, when a
+// killed frame is to be undone. Each starts from the directory of a real
+// forecast after two frames, and each run ends at once with a refusal
+// that says what is wrong, without a frame written twice, a file outside
+// the directory touched, or any file of the directory changed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "exit_statuses.hpp"
+#include "two_frame_forecast.hpp"
+
+using namespace tevanor::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRecord = "tevanor.frames";
+const std::string kJournal = "tevanor.journal";
+
+// The 1-based number of the first line of `text` that equals `line`.
+std::size_t line_number(const std::string& text, const std::string& line) {
+  const std::vector<std::string> lines = record_lines(text);
+  for (std::size_t n = 0; n < lines.size(); ++n)
+    if (lines[n] == line) return n + 1;
+  ADD_FAILURE() << "no line " << line;
+  return 0;
+}
+
+// `text` with the line `line` replaced by `by` (both with their line ends).
+std::string replace_line(const std::string& text, const std::string& line, const std::string& by) {
+  std::string result;
+  for (const std::string& each : record_lines(text)) result += each == line ? by : each;
+  return result;
+}
+
+void make_fifo(const fs::path& path) {
+  fs::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+// A kill in frame 3 after its data records, before its descriptors: the
+// next run finds its journal, and the sigma levels longer than the
+// `held` bytes the record holds for them.
+void kill_frame_3(const fs::path& dir, std::size_t held) {
+  const auto killed =
+      run_forecast(dir, forecast_arguments(3), {"rename", "sigma_rot.ctl", 1, "kill"});
+  ASSERT_EQ(killed.signal, SIGKILL) << describe(killed);
+  ASSERT_TRUE(fs::exists(dir / kJournal));
+  ASSERT_GT(fs::file_size(dir / "sigma_lev.dat"), held);
+}
+
+std::string record_refused(const std::string& reason) {
+  return "tevanor: file \"tevanor.frames\" " + reason + kRecordWhatToDo;
+}
+
+std::string not_a_record(std::size_t line, const std::string& reason) {
+  return record_refused("is not a record of frames: line " + std::to_string(line) + " " + reason);
+}
+
+// What each left-out entry is: its type and, for a regular file, its size.
+std::vector<std::string> kinds(const fs::path& dir, const std::set<std::string>& names) {
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
+    const fs::path path = dir / name;
+    std::string kind = std::to_string(static_cast<int>(fs::symlink_status(path).type()));
+    if (fs::is_symlink(path)) kind += " -> " + fs::read_symlink(path).string();
+    else if (fs::is_regular_file(path)) kind += " " + std::to_string(fs::file_size(path));
+    found.push_back(name + ": " + kind);
+  }
+  return found;
+}
+
+TEST(HostileRecord, RecordThatNoRunWroteIsRefusedAtOnceWithNothingChanged) {
+  const Snapshot after_two = forecast_states(2).at(2);
+  const std::string record = after_two.at(kRecord);
+  const std::string frame_2 = "frame 19 180\n";
+  const std::string track_2 =
+      "length " + std::to_string(after_two.at("fcst_track.txt").size()) + " fcst_track.txt\n";
+  const std::size_t minutes_line = line_number(record, frame_2);
+  const std::size_t sigma_held = after_two.at("sigma_lev.dat").size();
+  const std::size_t second_track_line = line_number(record, track_2) + 1;
+
+  struct Row {
+    const char* what;
+    std::function<void(const fs::path& dir, const fs::path& outside)> spoil;
+    int frame;  // the frame run after it
+    std::string err;
+    std::set<std::string> left_out;  // entries the snapshots cannot read
+  };
+  const auto minutes_row = [&](const char* what, const std::string& minutes) {
+    return Row{what,
+               [&, minutes](const fs::path& dir, const fs::path&) {
+                 write_file(dir / kRecord,
+                            replace_line(record, frame_2, "frame 19 " + minutes + "\n"));
+               },
+               2,
+               not_a_record(minutes_line, "gives the frame's minutes as \"" + minutes +
+                                              "\", which is not a finite number"),
+               {}};
+  };
+  const std::vector<Row> rows = {
+      minutes_row("minutes nan", "nan"),
+      minutes_row("minutes inf", "inf"),
+      minutes_row("minutes -inf", "-inf"),
+      {"a dangling link",
+       [](const fs::path& dir, const fs::path& outside) {
+         fs::remove(dir / kRecord);
+         fs::create_symlink(outside / kRecord, dir / kRecord);
+       },
+       2,
+       record_refused(
+           "is a symbolic link whose target cannot be reached (No such file or directory)"),
+       {kRecord}},
+      {"a named pipe", [](const fs::path& dir, const fs::path&) { make_fifo(dir / kRecord); }, 2,
+       record_refused("is a named pipe (FIFO), not a regular file"), {kRecord}},
+      {"a named pipe when a killed frame is undone",
+       [&](const fs::path& dir, const fs::path&) {
+         kill_frame_3(dir, sigma_held);
+         make_fifo(dir / kRecord);
+       },
+       3,
+       "tevanor: the frame " + kForecastStamps[2] +
+           " of an earlier run did not finish and file \"tevanor.frames\" is a named pipe "
+           "(FIFO), not a regular file; the journal \"tevanor.journal\" is kept\n",
+       {kRecord}},
+      {"a named pipe for the journal of a killed frame",
+       [&](const fs::path& dir, const fs::path&) {
+         kill_frame_3(dir, sigma_held);
+         make_fifo(dir / kJournal);
+       },
+       3,
+       "tevanor: file \"tevanor.journal\" is a named pipe (FIFO), not a frame journal; check the "
+       "output files, then remove it\n",
+       {kJournal}},
+      {"a link to a device that never ends",
+       [](const fs::path& dir, const fs::path&) {
+         fs::remove(dir / kRecord);
+         fs::create_symlink("/dev/zero", dir / kRecord);
+       },
+       2, record_refused("is a character device, not a regular file"), {kRecord}},
+      {"a file of a gigabyte",
+       [](const fs::path& dir, const fs::path&) { fs::resize_file(dir / kRecord, 1ull << 30); },
+       2, record_refused("holds more than 16777216 bytes"), {kRecord}},
+      {"a length line written twice",
+       [&](const fs::path& dir, const fs::path&) {
+         write_file(dir / kRecord, replace_line(record, track_2, track_2 + track_2));
+       },
+       3,
+       not_a_record(second_track_line,
+                    "names the file \"fcst_track.txt\" a second time in the frame " +
+                        kForecastStamps[1]),
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir, outside;
+    write_snapshot(after_two, dir.path());
+    row.spoil(dir.path(), outside.path());
+    // A killed run leaves its lock file behind, and the next run's end
+    // removes it.
+    std::set<std::string> not_compared = row.left_out;
+    not_compared.insert("tevanor.lock");
+    const Snapshot before = snapshot(dir.path(), not_compared);
+    const std::vector<std::string> left_out_before = kinds(dir.path(), row.left_out);
+    const auto r = run_forecast(dir.path(), forecast_arguments(row.frame));
+    EXPECT_FALSE(r.timed_out) << describe(r);
+    EXPECT_EQ(r.exit_status, kExitDiagnostic) << describe(r);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(differences(snapshot(dir.path(), not_compared), before),
+              std::vector<std::string>{});
+    EXPECT_EQ(kinds(dir.path(), row.left_out), left_out_before);
+    EXPECT_EQ(directory_entries(outside.path()), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
