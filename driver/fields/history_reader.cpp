@@ -379,7 +379,8 @@ void check_stored_dimensions(std::int32_t handle, const HistoryFieldTable& table
     StoredShape shape;
     std::string memory_order(3, ' ');
     std::int32_t field_type = 0;
-    if (field >= 0 && describe_variable(handle, var_name, shape, memory_order, field_type) &&
+    if (field >= 0 &&
+        describe_variable(handle, var_name, shape, memory_order, field_type) == STATUS_OK &&
         readable_type(field_type))
       check_attributes_against(var_name, field, shape, sizes);
     ext_ncd_get_next_var(handle, var_name, status);
