@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bounded_child.hpp"
 #include "directory_snapshot.hpp"
 #include "exit_statuses.hpp"
 #include "fault_injection.hpp"
@@ -28,8 +29,6 @@ using namespace tevanor::test;
 namespace {
 
 constexpr int kFrames = 5;
-// Every run ends within this, or the test fails (a run that hangs).
-constexpr int kTimeoutSeconds = 60;
 
 const std::string kAllFrames = "all.nc";  // the five frames in one file
 const std::vector<std::string> kStamps = {"2024-09-10_00:00:00", "2024-09-10_03:00:00",
@@ -47,7 +46,7 @@ ChildResult run(const std::filesystem::path& dir, const std::string& history,
   set_argument(args, 29, std::to_string(kFrames));
   if (product != 0) set_argument(args, product, "1");
   return run_program_with_fault(environment("TEVANOR_BIN"), args, dir, fault, {}, "",
-                                kTimeoutSeconds);
+                                kChildTimeoutSeconds);
 }
 
 std::string held(int frame) {
