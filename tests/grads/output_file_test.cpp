@@ -100,7 +100,9 @@ TEST(OutputFile, FailedWriteEndsTheRunAndKeepsTheOldContent) {
 
 // A pipe (with no reader: a plain open would wait for one), a link to a
 // pipe, a directory or a device under the name ends the run naming the
-// file, whatever the kind, and is left as it is.
+// file, whatever the kind, and is left as it is. Nothing is written: a
+// rewritten kind linked to a device would have its replacement renamed
+// over the device.
 TEST(OutputFile, NameOfSomethingOtherThanARegularFileIsRefusedWithoutBlocking) {
   namespace fs = std::filesystem;
   const struct {

@@ -78,8 +78,10 @@ TEST(OutputFileKinds, FileThatIsNotARegularFileIsRefusedAtOnceWithNothingChanged
        refused("sigma_rot.ctl", kNamedPipe)},
       {"a descriptor as a directory", "sigma_std.ctl", Put::Directory, 2,
        refused("sigma_std.ctl", "a directory")},
-      {"a descriptor as a link to a device", "sigma_std.ctl", Put::LinkToNullDevice, 2,
-       refused("sigma_std.ctl", "a character device")},
+      // An appended file: a rewritten one linked to a device would, were it
+      // not refused, have its replacement renamed over the device.
+      {"an appended data file as a link to a device", "sigma_lev.dat", Put::LinkToNullDevice, 2,
+       refused("sigma_lev.dat", "a character device")},
       {"a pipe before the first frame", "fcst_track.txt", Put::Pipe, 1,
        refused("fcst_track.txt", kNamedPipe)},
       {"a pipe of a product the forecast is made without", "press_lev.dat", Put::Pipe, 2, ""},
