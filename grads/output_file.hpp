@@ -132,8 +132,8 @@ class OutputFile {
   bool replaced_ = false;  // the writes of this open have begun (or append)
   // Appended kinds: the offset up to which the system has been told to
   // write the file to the disk, and the end of what this open has written
-  // (both -1 for a rewritten kind, and once the file system has refused an
-  // early write-back).
+  // (both -1 for a rewritten kind; the end -1 too once the file system has
+  // refused an early write-back).
   std::int64_t written_back_ = -1;
   std::int64_t written_end_ = -1;
   std::string buffer_;

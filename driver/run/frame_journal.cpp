@@ -132,7 +132,7 @@ int read_rewritten_file(const std::string& name, std::string& content) {
     case SmallFileFault::DanglingLink:
     case SmallFileFault::CannotRead: return read.error;
     case SmallFileFault::NotRegular: fail_run(not_regular_output_file_text(name, read.kind));
-    case SmallFileFault::TooLarge: break;
+    case SmallFileFault::TooLarge: break;  // beyond any length: not reached
   }
   return EFBIG;
 }
