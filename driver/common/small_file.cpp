@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "output_file.hpp"
+
 namespace tevanor {
 
 namespace {
@@ -43,15 +45,6 @@ SmallFileRead read_bounded(int fd, std::size_t limit) {
 }
 
 }  // namespace
-
-std::string file_kind_text(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a regular file";
-}
 
 std::string small_file_fault_text(const SmallFileRead& read, std::size_t limit) {
   switch (read.fault) {

@@ -15,6 +15,7 @@
 #include "free_format.hpp"
 #include "message_streams.hpp"
 #include "number_text.hpp"
+#include "output_file.hpp"
 #include "physical_constants.hpp"
 #include "qmx_io.hpp"
 #include "qmx_status.hpp"

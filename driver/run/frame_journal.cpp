@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -55,10 +56,6 @@ std::string system_reason(int err) { return std::strerror(err); }
 
 // --- Small POSIX helpers: each returns 0 or the errno of the failure. ---
 
-int read_file(const std::string& path, std::string& content) {
-  return read_whole_file(path, content).error;
-}
-
 // Gives the new file `path`, open as `fd`, the permissions `mode` and
 // `bytes`, synced when `sync` is set, and closes it; a file left after a
 // failure is removed.
@@ -72,9 +69,11 @@ int fill_new_file(int fd, const std::string& path, std::string_view bytes, mode_
   return err;
 }
 
-// Writes `bytes` to the file `path`, created when missing or cut to nothing.
+// Writes `bytes` to the file `path`, created when missing or cut to nothing;
+// never waiting on a named pipe given the name.
 int write_new_file(const std::string& path, std::string_view bytes, mode_t mode, bool sync) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreatedFileMode);
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int fd = ::open(path.c_str(), kFlags, kCreatedFileMode);
   if (fd < 0) return errno;
   return fill_new_file(fd, path, bytes, mode, sync);
 }
@@ -121,6 +120,23 @@ std::string containing_directory(const std::string& path) {
 
 // --- Recording ---
 
+// The content of a rewritten file, read without blocking (read_small_file,
+// no bound but the file's): 0, ENOENT for nothing of that name or a link
+// to nothing, or the errno of the failure. A file that is not a regular
+// file ends the run.
+int read_rewritten_file(const std::string& name, std::string& content) {
+  SmallFileRead read = read_small_file(name, std::numeric_limits<std::size_t>::max());
+  switch (read.fault) {
+    case SmallFileFault::None: content = std::move(read.content); return 0;
+    case SmallFileFault::Missing:
+    case SmallFileFault::DanglingLink:
+    case SmallFileFault::CannotRead: return read.error;
+    case SmallFileFault::NotRegular: fail_run(not_regular_output_file_text(name, read.kind));
+    case SmallFileFault::TooLarge: break;  // beyond any length: not reached
+  }
+  return EFBIG;
+}
+
 RecordedFile record_file(const JournalFile& file) {
   RecordedFile recorded;
   recorded.name = file.name;
@@ -128,14 +144,16 @@ RecordedFile record_file(const JournalFile& file) {
   int err = 0;
   if (appends(file.kind)) {
     struct stat status {};
-    if (::stat(file.name.c_str(), &status) == 0) {
+    if (::stat(file.name.c_str(), &status) != 0) {
+      err = errno;
+    } else if (!S_ISREG(status.st_mode)) {
+      fail_run(not_regular_output_file_text(file.name, file_kind_text(status.st_mode)));
+    } else {
       recorded.state = RecordedFile::State::Length;
       recorded.length = static_cast<std::uint64_t>(status.st_size);
-    } else {
-      err = errno;
     }
   } else {
-    err = read_file(file.name, recorded.content);
+    err = read_rewritten_file(file.name, recorded.content);
     if (err == 0) recorded.state = RecordedFile::State::Content;
   }
   if (err == ENOENT) {
@@ -357,11 +375,12 @@ std::string directory_of(const std::string& path) {
 }
 
 // Opens a file to sync it: for reading, or for writing when it may not be
-// read (neither changes it).
+// read (neither changes it); never waiting on a named pipe given the name.
 int open_to_sync(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  constexpr int kWithoutWaiting = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int fd = ::open(path.c_str(), O_RDONLY | kWithoutWaiting);
   if (fd >= 0 || errno != EACCES) return fd;
-  return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  return ::open(path.c_str(), O_WRONLY | kWithoutWaiting);
 }
 
 // Waits until the data of the file `name` is on the disk; 0 or the errno of

@@ -16,8 +16,10 @@
 //       it to "basic_std.ctl.new" and renames that over "basic_std.ctl", and
 //       "basic_std.ctl.new" is a directory; remove the directory or move it
 //       away, then run again
-// Other kinds of file (a pipe, a link to nothing) are not opened here: the
-// checks that read them and the frame say what is wrong with them.
+// Other kinds of file are not opened here: an output file that is a pipe,
+// a device or a directory is refused before (output_file_kinds.hpp),
+// "storm_center" and the record of frames by their readers, and a link to
+// nothing is left to the frame.
 #pragma once
 
 #include "output_file_set.hpp"

@@ -5,6 +5,7 @@
 
 #include "float_mode.hpp"
 #include "frame_journal.hpp"
+#include "output_file_kinds.hpp"
 #include "qmx_error.hpp"
 #include "qmx_io.hpp"
 #include "rewritten_file_checks.hpp"
@@ -47,6 +48,9 @@ RunContext start_up(int argc, char** argv) {
   check_argument_settings(config);
   // One run at a time in the directory: before the journal is looked at.
   lock_working_directory();
+  // An output file the run could not open without blocking, or whose
+  // records would go elsewhere, is refused before any file is changed.
+  check_output_file_kinds(OutputFileSet(config.switches));
   // A frame that a killed run left unfinished is undone before anything
   // else looks at the output files.
   recover_unfinished_frame();

@@ -46,11 +46,14 @@ class TempDir {
   }
   ~TempDir() {
     std::error_code ignored;
-    // Restore write permission first so that test-made read-only entries go too.
+    // Restore write permission first so that test-made read-only entries go
+    // too; never through a link, which may lead to a device or a file
+    // outside the directory.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
+      std::filesystem::permissions(
+          it->path(), std::filesystem::perms::owner_all,
+          std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ignored);
     }
     std::filesystem::remove_all(path_, ignored);
   }

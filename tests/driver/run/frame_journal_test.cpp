@@ -123,6 +123,23 @@ TEST(FrameJournal, RecordsLengthsContentsAbsentFilesAndLinks) {
   EXPECT_TRUE(same_record(read, link));
 }
 
+// A named pipe given the name of a file since it was opened is never read
+// (a read would wait for a writer): the recording ends the run naming it.
+TEST(FrameJournal, RecordingRefusesANamedPipeWithoutReadingIt) {
+  for (const FileKind kind : {FileKind::RewrittenText, FileKind::AppendedText}) {
+    SCOPED_TRACE(appends(kind) ? "appended" : "rewritten");
+    TempDir dir;
+    const std::string pipe = (dir / "c.msg").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto result = run_in_child_bounded([&] { record_files({{pipe, kind}}, kStamp); });
+    EXPECT_EQ(result.exit_status, 127) << describe(result);
+    EXPECT_EQ(result.err, "tevanor: output file \"" + pipe +
+                              "\" is a named pipe (FIFO), not a regular file; put the "
+                              "forecast's file back, or run the forecast again in a fresh "
+                              "directory\n");
+  }
+}
+
 struct RestoreFiles : ::testing::Test {
   TempDir dir;
   std::string path(const char* name) const { return (dir / name).string(); }

@@ -68,19 +68,6 @@ std::string not_a_record(std::size_t line, const std::string& reason) {
   return record_refused("is not a record of frames: line " + std::to_string(line) + " " + reason);
 }
 
-// What each left-out entry is: its type and, for a regular file, its size.
-std::vector<std::string> kinds(const fs::path& dir, const std::set<std::string>& names) {
-  std::vector<std::string> found;
-  for (const std::string& name : names) {
-    const fs::path path = dir / name;
-    std::string kind = std::to_string(static_cast<int>(fs::symlink_status(path).type()));
-    if (fs::is_symlink(path)) kind += " -> " + fs::read_symlink(path).string();
-    else if (fs::is_regular_file(path)) kind += " " + std::to_string(fs::file_size(path));
-    found.push_back(name + ": " + kind);
-  }
-  return found;
-}
-
 TEST(HostileRecord, RecordThatNoRunWroteIsRefusedAtOnceWithNothingChanged) {
   const Snapshot after_two = forecast_states(2).at(2);
   const std::string record = after_two.at(kRecord);
@@ -172,14 +159,14 @@ TEST(HostileRecord, RecordThatNoRunWroteIsRefusedAtOnceWithNothingChanged) {
     std::set<std::string> not_compared = row.left_out;
     not_compared.insert("tevanor.lock");
     const Snapshot before = snapshot(dir.path(), not_compared);
-    const std::vector<std::string> left_out_before = kinds(dir.path(), row.left_out);
+    const std::vector<std::string> left_out_before = entry_kinds(dir.path(), row.left_out);
     const auto r = run_forecast(dir.path(), forecast_arguments(row.frame));
     EXPECT_FALSE(r.timed_out) << describe(r);
     EXPECT_EQ(r.exit_status, kExitDiagnostic) << describe(r);
     EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(differences(snapshot(dir.path(), not_compared), before),
               std::vector<std::string>{});
-    EXPECT_EQ(kinds(dir.path(), row.left_out), left_out_before);
+    EXPECT_EQ(entry_kinds(dir.path(), row.left_out), left_out_before);
     EXPECT_EQ(directory_entries(outside.path()), std::vector<std::string>{});
   }
 }
