@@ -2,10 +2,14 @@
 // value that is no number a frame can have, a file named twice, a link
 // that leads nowhere or to a device, a named pipe, a file far too large;
 // and a named pipe in the place of the record, or of the journal, when a
-// killed frame is to be undone. Each starts from the directory of a real
-// forecast after two frames, and each run ends at once with a refusal
-// that says what is wrong, without a frame written twice, a file outside
-// the directory touched, or any file of the directory changed.
+// killed frame is to be undone; and a named pipe or a link to a file
+// outside the directory left where a frame writes a file anew (NAME.new,
+// beside the record, "storm_center", a descriptor, a text file). Each
+// starts from the directory of a real forecast after two frames, and each
+// run ends at once: with a refusal that says what is wrong and changes no
+// file of the directory, or with the next frame written as a clean run
+// writes it; never with a frame written twice or a file outside the
+// directory touched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -68,8 +72,22 @@ std::string not_a_record(std::size_t line, const std::string& reason) {
   return record_refused("is not a record of frames: line " + std::to_string(line) + " " + reason);
 }
 
+// A named pipe, or a link to a file outside the directory, under `name`.
+enum class Leftover { NamedPipe, LinkOutside };
+
+void leave(Leftover kind, const fs::path& dir, const std::string& name, const fs::path& outside) {
+  if (kind == Leftover::NamedPipe) {
+    make_fifo(dir / name);
+  } else {
+    write_file(outside / "target", "a file outside the run's directory\n");
+    fs::create_symlink(outside / "target", dir / name);
+  }
+}
+
 TEST(HostileRecord, RecordThatNoRunWroteIsRefusedAtOnceWithNothingChanged) {
-  const Snapshot after_two = forecast_states(2).at(2);
+  const std::vector<Snapshot> states = forecast_states(3);
+  const Snapshot& after_two = states.at(2);
+  const Snapshot& after_three = states.at(3);
   const std::string record = after_two.at(kRecord);
   const std::string frame_2 = "frame 19 180\n";
   const std::string track_2 =
@@ -84,6 +102,7 @@ TEST(HostileRecord, RecordThatNoRunWroteIsRefusedAtOnceWithNothingChanged) {
     int frame;  // the frame run after it
     std::string err;
     std::set<std::string> left_out;  // entries the snapshots cannot read
+    const Snapshot* written = nullptr;  // the frame is written: the directory after it
   };
   const auto minutes_row = [&](const char* what, const std::string& minutes) {
     return Row{what,
@@ -96,7 +115,7 @@ TEST(HostileRecord, RecordThatNoRunWroteIsRefusedAtOnceWithNothingChanged) {
                                               "\", which is not a finite number"),
                {}};
   };
-  const std::vector<Row> rows = {
+  std::vector<Row> rows = {
       minutes_row("minutes nan", "nan"),
       minutes_row("minutes inf", "inf"),
       minutes_row("minutes -inf", "-inf"),
@@ -149,11 +168,21 @@ TEST(HostileRecord, RecordThatNoRunWroteIsRefusedAtOnceWithNothingChanged) {
                         kForecastStamps[1]),
        {}},
   };
+  for (const std::string name :
+       {"tevanor.frames.new", "storm_center.new", "sigma_rot.ctl.new", "fcst_track.msg.new"})
+    for (const Leftover kind : {Leftover::NamedPipe, Leftover::LinkOutside})
+      rows.push_back({kind == Leftover::NamedPipe ? "a named pipe left as a replacement"
+                                                  : "a link outside left as a replacement",
+                      [name, kind](const fs::path& dir, const fs::path& outside) {
+                        leave(kind, dir, name, outside);
+                      },
+                      3, "", {name}, &after_three});
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+    SCOPED_TRACE(row.what + (row.left_out.empty() ? "" : " " + *row.left_out.begin()));
     TempDir dir, outside;
     write_snapshot(after_two, dir.path());
     row.spoil(dir.path(), outside.path());
+    const Snapshot outside_before = snapshot(outside.path());
     // A killed run leaves its lock file behind, and the next run's end
     // removes it.
     std::set<std::string> not_compared = row.left_out;
@@ -162,12 +191,21 @@ TEST(HostileRecord, RecordThatNoRunWroteIsRefusedAtOnceWithNothingChanged) {
     const std::vector<std::string> left_out_before = entry_kinds(dir.path(), row.left_out);
     const auto r = run_forecast(dir.path(), forecast_arguments(row.frame));
     EXPECT_FALSE(r.timed_out) << describe(r);
-    EXPECT_EQ(r.exit_status, kExitDiagnostic) << describe(r);
     EXPECT_EQ(r.err, row.err);
-    EXPECT_EQ(differences(snapshot(dir.path(), not_compared), before),
-              std::vector<std::string>{});
-    EXPECT_EQ(entry_kinds(dir.path(), row.left_out), left_out_before);
-    EXPECT_EQ(directory_entries(outside.path()), std::vector<std::string>{});
+    if (row.written != nullptr) {
+      // What was left is removed, never opened or followed.
+      EXPECT_EQ(r.exit_status, 0) << describe(r);
+      for (const std::string& name : row.left_out)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / name))) << name;
+      EXPECT_EQ(differences(snapshot(dir.path(), not_compared), *row.written),
+                std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(r.exit_status, kExitDiagnostic) << describe(r);
+      EXPECT_EQ(differences(snapshot(dir.path(), not_compared), before),
+                std::vector<std::string>{});
+      EXPECT_EQ(entry_kinds(dir.path(), row.left_out), left_out_before);
+    }
+    EXPECT_EQ(differences(snapshot(outside.path()), outside_before), std::vector<std::string>{});
   }
 }
 
