@@ -20,9 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -42,11 +41,29 @@ inline bool leave_root() {
   return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
 }
 
+// A small /proc file's text; empty when it cannot be read. Read with
+// read(2): a process or thread that ends while it is read makes the read
+// fail with ESRCH, which a stream buffer throws as an exception.
+inline std::string read_proc_file(const std::filesystem::path& file) {
+  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) text.clear();
+    if (count <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(descriptor);
+  return text;
+}
+
 // The state letter of a process or thread ("R", "S", "T", ...) from its
 // /proc directory's "stat"; 0 when it cannot be read.
 inline char proc_state(const std::filesystem::path& proc_dir) {
-  std::ifstream file(proc_dir / "stat");
-  const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string stat = read_proc_file(proc_dir / "stat");
   const std::size_t name_end = stat.rfind(')');  // the state follows the name
   if (name_end == std::string::npos || name_end + 2 >= stat.size()) return 0;
   return stat[name_end + 2];
@@ -71,7 +88,7 @@ inline bool waits_for_a_lock(pid_t pid) {
        !error && task != std::filesystem::directory_iterator(); task.increment(error)) {
     const char state = proc_state(task->path());
     if (state != 'S' && state != 'D') continue;
-    std::ifstream call(task->path() / "syscall");
+    std::istringstream call(read_proc_file(task->path() / "syscall"));
     long number = -1;
     std::string descriptor, operation;
     if (!(call >> number >> descriptor >> operation)) continue;  // "running"
