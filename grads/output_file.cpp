@@ -32,7 +32,54 @@ bool write_back_unsupported(int err) {
   return err == ESPIPE || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
 }
 
+// Opens `name` for writing with `flags` without waiting on it: a named pipe
+// without a reader would block a plain open, a terminal would become the
+// run's controlling one. What it opens it leaves in blocking mode, which
+// makes no difference to a regular file, the only kind kept open.
+int open_without_waiting(const std::string& name, int flags) {
+  const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY, kCreatedFileMode);
+  if (fd < 0) return fd;
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+[[noreturn]] void fail_not_regular(const std::string& name, mode_t mode) {
+  fail_run(not_regular_output_file_text(name, file_kind_text(mode)));
+}
+
 }  // namespace
+
+std::string file_kind_text(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a regular file";
+}
+
+std::string not_regular_output_file_text(std::string_view name, std::string_view kind) {
+  std::string text = "tevanor: output file \"";
+  text += name;
+  text += "\" is ";
+  text += kind;
+  text += ", not a regular file; put the forecast's file back, or run the forecast again in a "
+          "fresh directory";
+  return text;
+}
+
+bool names_other_than_regular_file(const std::string& path, mode_t& mode) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return false;
+  mode = status.st_mode;
+  return true;
+}
 
 bool appends(FileKind kind) {
   return kind == FileKind::AppendedText || kind == FileKind::AppendedRecords;
@@ -42,6 +89,20 @@ std::string replacement_name(std::string_view name) {
   std::string replacement(name);
   replacement += ".new";
   return replacement;
+}
+
+int create_fresh_file(const std::string& path, unsigned mode, int& fd) {
+  fd = -1;
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+              static_cast<mode_t>(mode));
+  return fd < 0 ? errno : 0;
 }
 
 int rewrite_target(const std::string& name, std::string& target) {
@@ -102,14 +163,23 @@ void OutputFile::fail(std::string_view what) const {
 void OutputFile::open() {
   if (fd_ >= 0) return;
   make_deferred_stop();
+  mode_t mode = 0;
+  if (names_other_than_regular_file(name_, mode)) fail_not_regular(name_, mode);
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   if (appends(kind_)) flags |= O_APPEND;
-  fd_ = ::open(name_.c_str(), flags, kCreatedFileMode);
+  fd_ = open_without_waiting(name_, flags);
   if (fd_ < 0) fail("open");
+  // Examined again once open: the name may have been given to another
+  // file in between.
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) fail("open");
+  if (!S_ISREG(status.st_mode)) {
+    ::close(std::exchange(fd_, -1));
+    fail_not_regular(name_, status.st_mode);
+  }
   replaced_ = appends(kind_);
   buffer_.clear();
-  // Where this open's appended bytes begin; a file without offsets gets no
-  // early write-back.
+  // Where this open's appended bytes begin.
   const off_t end = appends(kind_) ? ::lseek(fd_, 0, SEEK_END) : -1;
   written_back_ = written_end_ = end;
 }
@@ -124,9 +194,11 @@ void OutputFile::begin_replacement() {
     errno = err;
     fail("rewrite");
   }
-  replacing_fd_ = ::open(replacement_name(target_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                         kCreatedFileMode);
-  if (replacing_fd_ < 0) fail("rewrite");
+  const int created = create_fresh_file(replacement_name(target_), kCreatedFileMode, replacing_fd_);
+  if (created != 0) {
+    errno = created;
+    fail("rewrite");
+  }
   if (::fchmod(replacing_fd_, status.st_mode & ALLPERMS) != 0) fail("rewrite");
   replaced_ = true;
 }
@@ -218,26 +290,6 @@ int write_all(int fd, std::string_view bytes) {
     done += static_cast<std::size_t>(n);
   }
   return 0;
-}
-
-FileRead read_whole_file(const std::string& path, std::string& content) {
-  content.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {errno, true};
-  char block[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return {err, false};
-    }
-    content.append(block, static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return {errno, false};
-  return {};
 }
 
 }  // namespace tevanor

@@ -11,10 +11,14 @@
 //                              until the close it keeps its old content;
 //                              a symbolic link stays a link, and its
 //                              target is replaced (rewrite_target); the
-//                              last close of the old content is made
-//                              behind the caller (replaced_closes.hpp)
+//                              new file is made fresh (create_fresh_file),
+//                              and the last close of the old content is
+//                              made behind the caller (replaced_closes.hpp)
 //   AppendedText, AppendedRecords  writes follow the existing content
-// A file is created empty when it does not exist. Small writes are buffered
+// A file is created empty when it does not exist; a file of that name that
+// is not a regular file (a named pipe, a device, a socket, a directory, or
+// a link to one) is refused, never opened in a way that could block or hand
+// the frame's writes to something else. Small writes are buffered
 // and flushed in large blocks, large ones (a record) go to the file at once;
 // appended bytes are handed to the disk early (start_write_back), so that
 // the sync at the end of a frame mostly waits for writes already under way;
@@ -25,6 +29,8 @@
 // stop that a helper thread has met is made (make_deferred_stop), so that
 // the run ends with its first failure.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -40,9 +46,38 @@ inline constexpr unsigned kCreatedFileMode = 0644;
 // True for the kinds whose writes follow the existing content.
 bool appends(FileKind kind);
 
+// What a file of the mode is, for messages: "a directory", "a named pipe
+// (FIFO)", "a character device", "a block device", "a socket", "a
+// regular file".
+std::string file_kind_text(mode_t mode);
+
+// The diagnostic of an output file `name` that is not a regular file but
+// `kind` (a file_kind_text):
+//   tevanor: output file "sigma_lev.dat" is a named pipe (FIFO), not a
+//   regular file; put the forecast's file back, or run the forecast again
+//   in a fresh directory
+std::string not_regular_output_file_text(std::string_view name, std::string_view kind);
+
+// Whether `path` names something other than a regular file, its mode then
+// in `mode`: a named pipe, a device, a socket or a directory, or a
+// symbolic link to one. Nothing of that name, a regular file, a link to
+// one and a link whose target cannot be reached are not. Examined without
+// opening it.
+bool names_other_than_regular_file(const std::string& path, mode_t& mode);
+
 // The name of the new file a rewritten kind is written to before it
 // replaces the file `name`.
 std::string replacement_name(std::string_view name);
+
+// Creates the file `path` anew for writing, with the permissions `mode`
+// (before the umask), and gives its descriptor in `fd`. Whatever was left
+// under that name (a file, a symbolic link, a named pipe) is removed first,
+// a link itself and never what it names, and the file is then created
+// exclusively and not through a link: what is opened is always a new
+// regular file of this run, never a pipe that would block or a file
+// elsewhere that a link names. 0, or the errno of the failure (EISDIR for a
+// directory of that name, which is left as it is).
+int create_fresh_file(const std::string& path, unsigned mode, int& fd);
 
 // The file a rewrite of `name` replaces: `name` itself, or, when `name` is
 // a symbolic link, the link's final target, so that the link stays a link
@@ -53,14 +88,6 @@ int rewrite_target(const std::string& name, std::string& target);
 // The absolute path of `path`, every link resolved. 0, or the errno of the
 // failure.
 int resolved_path(const std::string& path, std::string& resolved);
-
-// Reads the whole file `path` into `content`. `error` is 0, or the errno of
-// the failure, which `at_open` tells happened when the file was opened.
-struct FileRead {
-  int error = 0;
-  bool at_open = false;
-};
-FileRead read_whole_file(const std::string& path, std::string& content);
 
 // Writes all of `bytes` to the open file `fd`, again after a partial write
 // or an interruption; 0, or the errno of the failure.
@@ -79,7 +106,9 @@ class OutputFile {
   FileKind kind() const { return kind_; }
   bool is_open() const { return fd_ >= 0; }
 
-  // Opens (creating when missing); a no-op when already open.
+  // Opens (creating when missing); a no-op when already open. A file of
+  // the name that is not a regular file ends the run with
+  // not_regular_output_file_text, without blocking on it.
   void open();
   // Appends bytes; the first write after an open of a rewritten kind
   // begins the replacement.
@@ -105,7 +134,8 @@ class OutputFile {
   bool replaced_ = false;  // the writes of this open have begun (or append)
   // Appended kinds: the offset up to which the system has been told to
   // write the file to the disk, and the end of what this open has written
-  // (both unknown, -1, for a file without offsets, e.g. a pipe).
+  // (both -1 for a rewritten kind; the end -1 too once the file system has
+  // refused an early write-back).
   std::int64_t written_back_ = -1;
   std::int64_t written_end_ = -1;
   std::string buffer_;

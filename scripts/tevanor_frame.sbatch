@@ -12,6 +12,11 @@
 # taken from the job's working directory. TEVANOR names the program
 # (default: tevanor on the PATH).
 #
+# A thread setting in the job's environment (OMP_NUM_THREADS,
+# OMP_WAIT_POLICY, GOMP_SPINCOUNT; sbatch passes on the submitting shell's)
+# is kept; otherwise, in a Slurm job, the threads follow the task's CPUs
+# (SLURM_CPUS_PER_TASK). Outside Slurm tevanor keeps its own defaults.
+#
 # tevanor's standard output and error stream are appended to NAME.log and
 # NAME.err in RUN_DIR (NAME the history file's name), so every attempt's
 # messages are kept; this script's own lines go to the job's output file.
@@ -69,17 +74,26 @@ esac
 cd -- "$run_dir" 2> /dev/null || refuse "cannot enter the run directory \"$run_dir\""
 { exec 3>> "$name.log" 4>> "$name.err"; } 2> /dev/null || refuse "cannot append to \"$name.log\" and \"$name.err\" in $PWD"
 
-# The threads follow the CPUs Slurm gave the task, not the node's cores.
-export OMP_NUM_THREADS=${SLURM_CPUS_PER_TASK:-1}
-# A thread count of the user's makes the runtime wait with its own long
-# spin; tevanor's short one gives cores back where jobs share them. A wait
-# setting of the job's own is kept.
-if [ -z "${OMP_WAIT_POLICY+set}" ] && [ -z "${GOMP_SPINCOUNT+set}" ]; then
-  export GOMP_SPINCOUNT=3000
+# The threads. A setting of the user's (OMP_NUM_THREADS, OMP_WAIT_POLICY,
+# GOMP_SPINCOUNT, each as it is in the job's environment, which sbatch takes
+# from the submitting shell) is kept as it is. In a Slurm job the thread
+# count otherwise follows the CPUs Slurm gave the task, not the node's
+# cores; and a thread count set by hand makes the runtime wait for work
+# with its own long spin, so tevanor's short one, which gives cores back
+# where jobs share a node, is set beside it unless the job sets a wait of
+# its own. Outside Slurm nothing is set: tevanor's own defaults follow the
+# CPUs it may use.
+if [ -n "${SLURM_JOB_ID-}" ]; then
+  [ -n "${OMP_NUM_THREADS+set}" ] || export OMP_NUM_THREADS=${SLURM_CPUS_PER_TASK:-1}
+  if [ -z "${OMP_WAIT_POLICY+set}" ] && [ -z "${GOMP_SPINCOUNT+set}" ]; then
+    export GOMP_SPINCOUNT=3000
+  fi
 fi
 
+threads="tevanor's default threads"
+[ -z "${OMP_NUM_THREADS+set}" ] || threads="$OMP_NUM_THREADS threads"
 say "job ${SLURM_JOB_ID:-?}${SLURM_ARRAY_TASK_ID:+ (array task $SLURM_ARRAY_TASK_ID)}," \
-  "restart ${SLURM_RESTART_COUNT:-0}: $name in $PWD, $OMP_NUM_THREADS threads"
+  "restart ${SLURM_RESTART_COUNT:-0}: $name in $PWD, $threads"
 try=1
 while :; do
   "$tevanor_path" "$history" "$@" >&3 2>&4 3>&- 4>&-

@@ -1,8 +1,6 @@
 // Reading the run settings from the command line and deriving the switches.
 #include "run_settings.hpp"
 
-#include <variant>
-
 #include "free_input.hpp"
 #include "stop.hpp"
 #include "text.hpp"
@@ -11,15 +9,7 @@ namespace tevanor {
 
 namespace {
 
-// Where positions 2 to 29 go, in position order.
-using SettingMember =
-    std::variant<std::int32_t RunSettings::*, float RunSettings::*, std::string RunSettings::*>;
-
-struct SettingSlot {
-  const char* name;
-  SettingMember member;
-};
-
+// Positions 2 to 29, in position order.
 const SettingSlot kSettingSlots[] = {
     {"do_sigma", &RunSettings::do_sigma},
     {"do_pressure", &RunSettings::do_pressure},
@@ -181,6 +171,10 @@ std::string argument_value_fault(const std::vector<std::string>& arguments,
     return refused(25, "technique", settings.technique,
                    "holds a comma or a quote, which would split the ATCF records");
   return {};
+}
+
+const SettingSlot& setting_slot(int position) {
+  return kSettingSlots[static_cast<std::size_t>(position - 2)];
 }
 
 std::string usage_line() {

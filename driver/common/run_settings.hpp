@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tevanor {
@@ -48,6 +49,19 @@ struct RunSettings {
   std::int32_t accumulate_precip = 0;
   std::int32_t tdef_count = 0;
 };
+
+// Where the values of positions 2 to 29 go, and the names the messages
+// give them.
+using SettingMember =
+    std::variant<std::int32_t RunSettings::*, float RunSettings::*, std::string RunSettings::*>;
+
+struct SettingSlot {
+  const char* name;
+  SettingMember member;
+};
+
+// The setting of `position`, 2 to 29.
+const SettingSlot& setting_slot(int position);
 
 // Switches derived once from the settings (a switch is on when its setting
 // equals 1), and the two grid flags set after the domain attributes.

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+
+#include "output_file.hpp"
 
 namespace tevanor {
 
@@ -43,13 +46,19 @@ SmallFileRead read_bounded(int fd, std::size_t limit) {
 
 }  // namespace
 
-std::string file_kind_text(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a regular file";
+std::string small_file_fault_text(const SmallFileRead& read, std::size_t limit) {
+  switch (read.fault) {
+    case SmallFileFault::Missing: return "does not exist";
+    case SmallFileFault::DanglingLink:
+      return std::string("is a symbolic link whose target cannot be reached (") +
+             std::strerror(read.error) + ")";
+    case SmallFileFault::NotRegular: return "is " + read.kind + ", not a regular file";
+    case SmallFileFault::TooLarge: return "holds more than " + std::to_string(limit) + " bytes";
+    case SmallFileFault::CannotRead:
+      return std::string("cannot be read (") + std::strerror(read.error) + ")";
+    case SmallFileFault::None: break;
+  }
+  return {};
 }
 
 SmallFileRead read_small_file(const std::string& path, std::size_t limit) {

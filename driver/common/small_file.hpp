@@ -4,8 +4,6 @@
 // reading, and a file larger than the bound is refused, not read whole.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
 
@@ -23,7 +21,7 @@ enum class SmallFileFault {
 struct SmallFileRead {
   SmallFileFault fault = SmallFileFault::None;
   int error = 0;         // the errno of Missing, DanglingLink and CannotRead
-  std::string kind;      // NotRegular: file_kind_text of what it is
+  std::string kind;      // NotRegular: file_kind_text (output_file.hpp) of what it is
   std::string content;   // None: the file's bytes
 };
 
@@ -31,9 +29,10 @@ struct SmallFileRead {
 // that name leads to) when it holds at most `limit` bytes.
 SmallFileRead read_small_file(const std::string& path, std::size_t limit);
 
-// What a file of the mode is, for messages: "a directory", "a named pipe
-// (FIFO)", "a character device", "a block device", "a socket", "a
-// regular file".
-std::string file_kind_text(mode_t mode);
+// What is wrong with a file that read_small_file refused, for a message
+// that names the file first: "does not exist", "is a symbolic link whose
+// target cannot be reached (REASON)", "is a named pipe (FIFO), not a
+// regular file", "holds more than LIMIT bytes", "cannot be read (REASON)".
+std::string small_file_fault_text(const SmallFileRead& read, std::size_t limit);
 
 }  // namespace tevanor

@@ -15,11 +15,13 @@
 #include "free_format.hpp"
 #include "message_streams.hpp"
 #include "number_text.hpp"
+#include "output_file.hpp"
 #include "physical_constants.hpp"
 #include "qmx_io.hpp"
 #include "qmx_status.hpp"
 #include "stop.hpp"
 #include "small_file.hpp"
+#include "stored_type.hpp"
 #include "text.hpp"
 
 namespace tevanor {
@@ -220,10 +222,29 @@ void convert_field(int field, const GridSizes& s, const DomainAttributes& domain
   }
 }
 
-[[noreturn]] void report_read_error(const StoredShape& shape) {
+// The status of a refused open or read and what it means, as the access
+// layer says.
+constexpr std::size_t kStatusTextLength = 256;
+std::string access_status_text(std::int32_t status) {
+  std::string meaning(kStatusTextLength, ' ');
+  std::int32_t text_status = 0;
+  ext_ncd_warning_str(status, meaning, text_status);
+  return "the access layer answers status " + std::to_string(status) + " (" +
+         std::string(trim_right(meaning)) + "), and the lines before this one say why";
+}
+
+// A refused read: the two lines on standard output, the field named on
+// the error stream after the access layer's own lines, then the stop
+// notice.
+[[noreturn]] void report_read_error(const std::string& name, const std::string& date_str,
+                                    const StoredShape& shape, std::int32_t status) {
   print_record(FreeFormat().text("Error in reading data:"));
   print_record(FreeFormat().text("ndim, end_index(1:3) =").integer(shape.ndim)
                    .integer(shape.end[0]).integer(shape.end[1]).integer(shape.end[2]));
+  std::ostream& err = error_stream();
+  err << "tevanor: history field \"" << trim_right(name) << "\" of the frame "
+      << time_stamp_text(date_str) << " cannot be read: " << access_status_text(status) << '\n';
+  err.flush();
   stop_run(kStopFailed);
 }
 
@@ -246,7 +267,7 @@ void read_variable(std::int32_t handle, const std::string& date_str, const std::
                      integer ? TYPE_INTEGER : TYPE_REAL, 0, 0, 0, memory_order_for(shape.ndim),
                      "    ", nullptr, ones.data(), shape.end.data(), ones.data(),
                      shape.end.data(), ones.data(), shape.end.data(), status);
-  if (status != STATUS_OK) report_read_error(shape);
+  if (status != STATUS_OK) report_read_error(name, date_str, shape, status);
 }
 
 // ---- the history file as a whole ----------------------------------------
@@ -267,16 +288,6 @@ std::string kind_other_than_file(const std::string& path) {
 std::string opened_name(const std::string& path) {
   if (path.empty() || path.front() == '/') return path;
   return "./" + path;
-}
-
-// The status of a failed open and what it means, as the access layer says.
-constexpr std::size_t kStatusTextLength = 256;
-std::string open_status_text(std::int32_t status) {
-  std::string meaning(kStatusTextLength, ' ');
-  std::int32_t text_status = 0;
-  ext_ncd_warning_str(status, meaning, text_status);
-  return "the access layer answers status " + std::to_string(status) + " (" +
-         std::string(trim_right(meaning)) + "), and the lines before this one say why";
 }
 
 // A classic file cut short after its header reads as zeros: refuse it.
@@ -309,16 +320,17 @@ void check_distinct_stamps(std::int32_t handle) {
   } while (status == STATUS_OK);
 }
 
-// The stored description of one variable; false when the access layer
-// refuses it.
-bool describe_variable(std::int32_t handle, const std::string& var_name, StoredShape& shape,
-                       std::string& memory_order, std::int32_t& field_type) {
+// The stored description of one variable, and the access layer's status
+// (STATUS_OK when it describes it).
+std::int32_t describe_variable(std::int32_t handle, const std::string& var_name,
+                               StoredShape& shape, std::string& memory_order,
+                               std::int32_t& field_type) {
   std::array<std::int32_t, 4> start{1, 1, 1, 1};
   std::string field_tag(4, ' ');
   std::int32_t status = 0;
   ext_ncd_get_var_info(handle, var_name, shape.ndim, memory_order, field_tag, start.data(),
                        shape.end.data(), field_type, status);
-  return status == STATUS_OK;
+  return status;
 }
 
 bool readable_type(std::int32_t field_type) {
@@ -368,7 +380,8 @@ void check_stored_dimensions(std::int32_t handle, const HistoryFieldTable& table
     StoredShape shape;
     std::string memory_order(3, ' ');
     std::int32_t field_type = 0;
-    if (field >= 0 && describe_variable(handle, var_name, shape, memory_order, field_type) &&
+    if (field >= 0 &&
+        describe_variable(handle, var_name, shape, memory_order, field_type) == STATUS_OK &&
         readable_type(field_type))
       check_attributes_against(var_name, field, shape, sizes);
     ext_ncd_get_next_var(handle, var_name, status);
@@ -437,14 +450,23 @@ std::vector<int> needed_fields(const RunConfig& config) {
   return needed;
 }
 
+bool field_needed(const RunConfig& config, int field) {
+  const std::vector<int> needed = needed_fields(config);
+  return std::find(needed.begin(), needed.end(), field) != needed.end();
+}
+
 // A field no frame has supplied so far would be used as the zeros it was
-// allocated with: the frame stops before anything is written.
-void check_needed_fields(const RunConfig& config, const SuppliedFields& ever) {
-  for (const int field : needed_fields(config))
-    if (!ever.has(field))
-      stop_with("tevanor: history field \"" +
-                std::string(trim_right(config.history_fields.names[static_cast<std::size_t>(field)])) +
-                "\" is needed by this run, and no frame has supplied it");
+// allocated with: the frame stops before anything is written, saying why
+// this frame's is skipped when it is for its type.
+void check_needed_fields(const RunConfig& config, const FrameWork& work) {
+  for (const int field : needed_fields(config)) {
+    if (work.ever_supplied.has(field)) continue;
+    const std::string& type = work.skipped_for_type[static_cast<std::size_t>(field)];
+    stop_with("tevanor: history field \"" +
+              std::string(trim_right(config.history_fields.names[static_cast<std::size_t>(field)])) +
+              "\" is needed by this run, and no frame has supplied it" +
+              (type.empty() ? "" : ": " + type));
+  }
 }
 
 // The records write the forecast hour, nint(XTIME) div 60, in three
@@ -511,9 +533,32 @@ std::int32_t rate_bucket_minutes(float bucket) {
   return nint(bucket);
 }
 
-void warn_skipped(const std::string& name, const char* reason) {
+void warn_skipped(const std::string& name, const std::string& reason) {
   error_stream() << "tevanor: warning: history field \"" << trim_right(name)
                  << "\" is skipped: " << reason << '\n';
+}
+
+// The stored types the reader takes for a history field: NPREC is a count
+// of time steps, the others are real values.
+std::string types_read_text(int field) {
+  if (field == kNPREC) return "int with \"FieldType\" 106";
+  return "float with \"FieldType\" 104 or double with \"FieldType\" 105";
+}
+
+// Why an active field of a type the reader cannot take is skipped: how it
+// is stored and what the run reads it as.
+std::string type_skip_reason(std::int32_t handle, const std::string& name, int field,
+                             std::int32_t field_type) {
+  std::string stored = stored_value_type(handle, name);
+  if (stored.empty()) stored = "an unknown type";
+  return "it is stored as " + stored + " with \"FieldType\" " + std::to_string(field_type) +
+         ", and the run reads it as " + types_read_text(field);
+}
+
+// The access layer refuses to describe a variable for its type: the
+// netCDF type disagrees with its "FieldType", or is none the layer knows.
+bool refused_for_type(std::int32_t status) {
+  return status == STATUS_BAD_DATA_TYPE || status == STATUS_TYPE_NOT_FOUND;
 }
 
 // One history variable as the reader finds it: its name and description,
@@ -523,6 +568,7 @@ struct FoundVariable {
   std::string name;
   int field = -1;
   bool described = false, taken = false;
+  std::string type_reason;  // an active field skipped for its type: why
   StoredShape shape;
   std::string memory_order;
   std::int32_t field_type = 0;
@@ -540,9 +586,13 @@ FoundVariable find_next_variable(std::int32_t handle, const RunConfig& config,
   if (status != STATUS_OK) return v;
   v.found = true;
   v.memory_order = std::string(3, ' ');
-  v.described = describe_variable(handle, v.name, v.shape, v.memory_order, v.field_type);
+  const std::int32_t described =
+      describe_variable(handle, v.name, v.shape, v.memory_order, v.field_type);
+  v.described = described == STATUS_OK;
   v.field = active_index(config.history_fields, v.name);
   v.taken = v.field >= 0 && v.described && readable_type(v.field_type);
+  if (v.field >= 0 && (v.described ? !v.taken : refused_for_type(described)))
+    v.type_reason = type_skip_reason(handle, v.name, v.field, v.field_type);
   if (v.taken) {
     // The shape decides the buffer's size, so it is checked first.
     check_shape(v.name, v.field, v.shape, sizes);
@@ -552,13 +602,20 @@ FoundVariable find_next_variable(std::int32_t handle, const RunConfig& config,
 }
 
 // What the reader says of a variable: an active one it skips, with a
-// warning (the access layer could not describe it, or its type is not
-// one the reader takes); one it takes, with its info line.
-void announce_variable(const FoundVariable& v, const std::string& date_str,
-                       ReadBuffers& values) {
-  if (v.field >= 0 && !v.described) warn_skipped(v.name, "the access layer cannot describe it");
-  if (v.field >= 0 && v.described && !readable_type(v.field_type))
-    warn_skipped(v.name, "its type is not real, double precision or integer");
+// warning (its type is not one the reader takes, or the access layer could
+// not describe it); one it takes, with its info line. A field skipped for
+// its type that the run needs and no frame has supplied is named by the
+// frame's stop instead.
+void announce_variable(const FoundVariable& v, const RunConfig& config, FrameWork& work,
+                       const std::string& date_str, ReadBuffers& values) {
+  if (!v.type_reason.empty()) {
+    if (field_needed(config, v.field) && !work.ever_supplied.has(v.field))
+      work.skipped_for_type[static_cast<std::size_t>(v.field)] = v.type_reason;
+    else
+      warn_skipped(v.name, v.type_reason);
+  } else if (v.field >= 0 && !v.described) {
+    warn_skipped(v.name, "the access layer cannot describe it");
+  }
   if (!v.taken) return;
   output_stream() << field_info_line(v.name, v.shape.ndim, v.shape.end.data(), v.memory_order,
                                      date_str)
@@ -584,6 +641,7 @@ void take_variable(const FoundVariable& v, const RunConfig& config, const GridSi
   }
   work.supplied.by_index[static_cast<std::size_t>(v.field)] = true;
   work.ever_supplied.by_index[static_cast<std::size_t>(v.field)] = true;
+  work.skipped_for_type[static_cast<std::size_t>(v.field)].clear();
 }
 
 }  // namespace
@@ -603,7 +661,7 @@ std::int32_t open_history_file(const RunSettings& settings) {
                      .text(" Status = ").integer(status));
     // The file is named on the error stream too, before the stop notice.
     error_stream() << "tevanor: the history file \"" << path << "\" cannot be opened: "
-                   << open_status_text(status) << '\n';
+                   << access_status_text(status) << '\n';
     stop_run(kStopFailed);
   }
   check_history_extent(name, path);
@@ -695,6 +753,7 @@ void read_history_frame(std::int32_t handle, const RunConfig& config, const Grid
                         const DomainAttributes& domain, FrameScalars& frame, AGridFields& fields,
                         FrameWork& work) {
   work.supplied.clear();
+  for (std::string& reason : work.skipped_for_type) reason.clear();
   // With a three-dimensional product the next variable is read (on the
   // helper thread, the only one that calls the access layer then) into the
   // other buffer while the last one is converted; the messages keep their
@@ -703,7 +762,7 @@ void read_history_frame(std::int32_t handle, const RunConfig& config, const Grid
   std::size_t b = 0;
   FoundVariable current = find_next_variable(handle, config, sizes, frame.date_str, work.read[b]);
   while (current.found) {
-    announce_variable(current, frame.date_str, work.read[b]);
+    announce_variable(current, config, work, frame.date_str, work.read[b]);
     FoundVariable next;
     const auto read_next = [&, into = read_ahead ? 1 - b : b] {
       next = find_next_variable(handle, config, sizes, frame.date_str, work.read[into]);
@@ -725,7 +784,7 @@ void read_history_frame(std::int32_t handle, const RunConfig& config, const Grid
     for (ReadBuffers& buffers : work.read) buffers.reals = ScratchValues();
     work.layer_buffer = ScratchValues();
   }
-  check_needed_fields(config, work.ever_supplied);
+  check_needed_fields(config, work);
   check_frame_scalars(work.supplied, frame);
   if (work.supplied.has(kACPREC)) {
     const bool accumulate = config.switches.accumulate_precip;

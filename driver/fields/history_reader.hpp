@@ -50,6 +50,9 @@ struct FrameWork {
   Field3 dp;
   SuppliedFields supplied;       // by the current frame
   SuppliedFields ever_supplied;  // by any frame of the run so far
+  // Why the current frame skipped a field the run needs and no frame has
+  // supplied, when it did so for the field's type; empty otherwise.
+  std::array<std::string, kHistoryFieldCount> skipped_for_type;
 };
 
 // Opens the history file and prints its "Reading " lines; a file that
@@ -97,12 +100,21 @@ std::string field_info_line(const std::string& var_name, std::int32_t ndim,
 // Reads the active history fields of the current frame onto the A-grid,
 // then finishes the precipitation and the 10 m wind. A field's stored
 // shape is checked before its buffer is sized. An active field that is
-// skipped for its type gets a warning on the error stream. When a field
-// the run needs has not been supplied by this or an earlier frame, XTIME,
-// HLAT or HLON is not finite, or XTIME gives a forecast hour the records'
-// hour columns cannot hold (-99 to 999: the run summary's three columns),
-// the frame stops with a message naming the value (exit 1) before
-// anything of it is written.
+// skipped for its type (or because the access layer cannot describe it)
+// gets a warning on the error stream that says how it is stored and what
+// the run reads it as. When a field the run needs has not been supplied
+// by this or an earlier frame (the message then says why this frame's was
+// skipped, when it was for its type), XTIME, HLAT or HLON is not finite,
+// or XTIME gives a forecast hour the records' hour columns cannot hold
+// (-99 to 999: the run summary's three columns), the frame stops with a
+// message naming the value (exit 1) before anything of it is written. A
+// read the access layer refuses ends the run after the access layer's
+// lines and the two " Error in reading data:" lines on standard output,
+// with the field named on the error stream and then the stop notice:
+//   tevanor: history field "U10" of the frame 2024-09-10_00:00:00 cannot be
+//   read: the access layer answers status -1021 (NetCDF error), and the
+//   lines before this one say why
+// (one line; exit 1).
 void read_history_frame(std::int32_t handle, const RunConfig& config, const GridSizes& sizes,
                         const DomainAttributes& domain, FrameScalars& frame,
                         AGridFields& fields, FrameWork& work);

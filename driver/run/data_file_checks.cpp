@@ -1,15 +1,19 @@
 #include "data_file_checks.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "basic_product.hpp"
 #include "cfad_product.hpp"
 #include "cylinder_files.hpp"
 #include "height_level_product.hpp"
+#include "output_file.hpp"
 #include "pressure_level_product.hpp"
 #include "sigma_level_product.hpp"
 #include "stop.hpp"
@@ -48,13 +52,50 @@ std::vector<DataFrameLayout> selected_layouts(const RunConfig& config, const Gri
   return layouts;
 }
 
-// The first length marker (big-endian), or 0 when the file holds less.
-std::uint32_t first_marker(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
+// What the checks read of a data file: its length, and its first length
+// marker (big-endian), 0 when the file holds less.
+struct DataFileStart {
+  std::uint64_t length = 0;
+  std::uint32_t first_marker = 0;
+};
+
+[[noreturn]] void fail_data_file(const std::string& name, int err) {
+  fail_run("tevanor: data file \"" + name + "\": " + std::strerror(err));
+}
+
+// The length of a file the run may append to but not read, whose marker
+// cannot be read.
+DataFileStart unreadable_data_file_start(const std::string& name) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) fail_data_file(name, errno);
+  if (!S_ISREG(status.st_mode))
+    fail_run(not_regular_output_file_text(name, file_kind_text(status.st_mode)));
+  return {static_cast<std::uint64_t>(status.st_size), 0};
+}
+
+// Reads the start of the data file without blocking on it: a file that is
+// not a regular file (a named pipe given the name since the run opened
+// it) ends the run, as the open does.
+DataFileStart read_data_file_start(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) return unreadable_data_file_start(name);
+  if (fd < 0) fail_data_file(name, errno);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) fail_data_file(name, errno);
+  if (!S_ISREG(status.st_mode))
+    fail_run(not_regular_output_file_text(name, file_kind_text(status.st_mode)));
+  DataFileStart start{static_cast<std::uint64_t>(status.st_size), 0};
   std::array<unsigned char, kMarkerBytes> bytes{};
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) return 0;
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+  ssize_t n = 0;
+  do {
+    n = ::pread(fd, bytes.data(), bytes.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) fail_data_file(name, errno);
+  if (static_cast<std::size_t>(n) == bytes.size())
+    start.first_marker = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+  if (::close(fd) != 0) fail_data_file(name, errno);
+  return start;
 }
 
 }  // namespace
@@ -87,10 +128,8 @@ void check_whole_frames(const RunConfig& config, const GridSizes& sizes,
                         const ProductGrids& grids, const OutputFileSet& files) {
   for (const DataFrameLayout& layout : selected_layouts(config, sizes, grids)) {
     const std::string& name = files.file(layout.file).name();
-    std::error_code error;
-    const std::uintmax_t length = std::filesystem::file_size(name, error);
-    if (error) fail_run("tevanor: data file \"" + name + "\": " + error.message());
-    const std::string fault = data_file_fault(layout, length, first_marker(name));
+    const DataFileStart start = read_data_file_start(name);
+    const std::string fault = data_file_fault(layout, start.length, start.first_marker);
     if (!fault.empty())
       fail_run("tevanor: data file \"" + name + "\" is damaged or was made with other settings: " +
                fault);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "message_streams.hpp"
 #include "replaced_closes.hpp"
 #include "run_lock.hpp"
+#include "small_file.hpp"
 #include "stop.hpp"
 
 namespace tevanor {
@@ -29,12 +31,19 @@ constexpr std::string_view kContentEntry = "content";
 constexpr std::string_view kAbsentEntry = "absent";
 constexpr std::string_view kLinkEntry = "link";
 
+// The most bytes of a journal: the record of frames held at its longest,
+// and the other files a frame replaces (descriptors and column
+// descriptions of a few kilobytes each, "storm_center" of at most 4096
+// bytes) with a wide margin.
+constexpr std::size_t kJournalLimit = kHeldFramesLimit + 1024 * 1024;
+
 // The frame in progress: what its journal holds, the files it appends to
 // and its minutes.
 struct FrameInProgress {
   FrameRecord record;
   std::vector<std::string> appended;
   float minutes = 0.0f;
+  RunSettings settings;  // kept in the record of frames held
 };
 
 // Set by begin_frame, cleared by finish_frame, and restored by
@@ -48,21 +57,34 @@ std::string system_reason(int err) { return std::strerror(err); }
 
 // --- Small POSIX helpers: each returns 0 or the errno of the failure. ---
 
-int read_file(const std::string& path, std::string& content) {
-  return read_whole_file(path, content).error;
-}
-
-// Writes `bytes` to a new file `path` (replacing one of that name), synced
-// when `sync` is set; a file left after a failure is removed.
-int write_new_file(const std::string& path, std::string_view bytes, mode_t mode, bool sync) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreatedFileMode);
-  if (fd < 0) return errno;
+// Gives the new file `path`, open as `fd`, the permissions `mode` and
+// `bytes`, synced when `sync` is set, and closes it; a file left after a
+// failure is removed.
+int fill_new_file(int fd, const std::string& path, std::string_view bytes, mode_t mode,
+                  bool sync) {
   int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
   if (err == 0) err = write_all(fd, bytes);
   if (err == 0 && sync && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) ::unlink(path.c_str());
   return err;
+}
+
+// Writes `bytes` to the file `path`, created when missing or cut to nothing;
+// never waiting on a named pipe given the name.
+int write_new_file(const std::string& path, std::string_view bytes, mode_t mode, bool sync) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int fd = ::open(path.c_str(), kFlags, kCreatedFileMode);
+  if (fd < 0) return errno;
+  return fill_new_file(fd, path, bytes, mode, sync);
+}
+
+// Writes `bytes` to the file `path` made fresh (create_fresh_file): the
+// journal, and the replacements a restore renames over the files.
+int write_fresh_file(const std::string& path, std::string_view bytes, mode_t mode, bool sync) {
+  int fd = -1;
+  if (const int err = create_fresh_file(path, kCreatedFileMode, fd); err != 0) return err;
+  return fill_new_file(fd, path, bytes, mode, sync);
 }
 
 // Waits until the entries of the directory `path` are on the disk (a
@@ -90,7 +112,31 @@ bool is_link(const std::string& name) {
   return ::lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+// The directory that holds `path`.
+std::string containing_directory(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // --- Recording ---
+
+// The content of a rewritten file, read without blocking (read_small_file,
+// no bound but the file's): 0, ENOENT for nothing of that name or a link
+// to nothing, or the errno of the failure. A file that is not a regular
+// file ends the run.
+int read_rewritten_file(const std::string& name, std::string& content) {
+  SmallFileRead read = read_small_file(name, std::numeric_limits<std::size_t>::max());
+  switch (read.fault) {
+    case SmallFileFault::None: content = std::move(read.content); return 0;
+    case SmallFileFault::Missing:
+    case SmallFileFault::DanglingLink:
+    case SmallFileFault::CannotRead: return read.error;
+    case SmallFileFault::NotRegular: fail_run(not_regular_output_file_text(name, read.kind));
+    case SmallFileFault::TooLarge: break;  // beyond any length: not reached
+  }
+  return EFBIG;
+}
 
 RecordedFile record_file(const JournalFile& file) {
   RecordedFile recorded;
@@ -99,14 +145,16 @@ RecordedFile record_file(const JournalFile& file) {
   int err = 0;
   if (appends(file.kind)) {
     struct stat status {};
-    if (::stat(file.name.c_str(), &status) == 0) {
+    if (::stat(file.name.c_str(), &status) != 0) {
+      err = errno;
+    } else if (!S_ISREG(status.st_mode)) {
+      fail_run(not_regular_output_file_text(file.name, file_kind_text(status.st_mode)));
+    } else {
       recorded.state = RecordedFile::State::Length;
       recorded.length = static_cast<std::uint64_t>(status.st_size);
-    } else {
-      err = errno;
     }
   } else {
-    err = read_file(file.name, recorded.content);
+    err = read_rewritten_file(file.name, recorded.content);
     if (err == 0) recorded.state = RecordedFile::State::Content;
   }
   if (err == ENOENT) {
@@ -159,9 +207,30 @@ JournalRead parse_entry(std::string_view& text, FrameRecord& record, bool& done)
 }
 
 // --- Restoring ---
+//
+// A restore examines every file it will touch before it changes any, so
+// that a file it cannot put back (a named pipe, a directory, a file cut
+// shorter than its record) stops it with every file as it found it. The
+// files are read without blocking, and no further than the record.
 
-// Cuts an appended file back to its recorded length.
-std::string restore_length(const RecordedFile& file, bool& changed) {
+std::string not_regular(const std::string& name, mode_t mode) {
+  return "file " + quoted(name) + " is " + file_kind_text(mode) + ", not a regular file";
+}
+
+// Why the directory that holds `path` does not let the restore create or
+// remove a file in it; empty when it does.
+std::string directory_fault(const std::string& path) {
+  const std::string directory = containing_directory(path);
+  if (::access(directory.c_str(), W_OK | X_OK) == 0) return {};
+  const int err = errno;
+  return "cannot restore file " + quoted(path) + ": the directory " + quoted(directory) +
+         " does not allow it (" + system_reason(err) + ")";
+}
+
+// Why an appended file cannot be cut back to its recorded length; empty
+// when it can. `size` is its length, none when it is missing.
+std::string length_fault(const RecordedFile& file, std::optional<std::uint64_t>& size) {
+  size.reset();
   struct stat status {};
   if (::stat(file.name.c_str(), &status) != 0) {
     const int err = errno;
@@ -170,18 +239,86 @@ std::string restore_length(const RecordedFile& file, bool& changed) {
     if (file.length != 0)
       return "file " + quoted(file.name) + " is missing; it held " + std::to_string(file.length) +
              " bytes before the frame";
+    return directory_fault(file.name);
+  }
+  if (!S_ISREG(status.st_mode)) return not_regular(file.name, status.st_mode);
+  size = static_cast<std::uint64_t>(status.st_size);
+  if (*size < file.length)
+    return "file " + quoted(file.name) + " holds " + std::to_string(*size) +
+           " bytes, fewer than the " + std::to_string(file.length) + " it held before the frame";
+  if (*size > file.length && ::access(file.name.c_str(), W_OK) != 0) {
+    const int err = errno;
+    return "cannot cut file " + quoted(file.name) + " back: " + system_reason(err);
+  }
+  return {};
+}
+
+// Whether the file holds other bytes than its record (or none at all),
+// in `differs`; empty, or why it cannot be read.
+std::string compare_content(const RecordedFile& file, bool& differs) {
+  const SmallFileRead read = read_small_file(file.name, file.content.size());
+  switch (read.fault) {
+    case SmallFileFault::None:
+      differs = read.content != file.content;
+      return {};
+    case SmallFileFault::Missing:
+    case SmallFileFault::DanglingLink:
+    case SmallFileFault::TooLarge:
+      differs = true;
+      return {};
+    case SmallFileFault::NotRegular:
+      return "file " + quoted(file.name) + " " + small_file_fault_text(read, 0);
+    case SmallFileFault::CannotRead: break;
+  }
+  return "cannot read file " + quoted(file.name) + ": " + system_reason(read.error);
+}
+
+// Why a replaced file cannot get its content back, or an absent one be
+// removed; empty when it can. `target` is what the restore writes.
+std::string content_fault(const RecordedFile& file, std::string& target) {
+  if (file.state == RecordedFile::State::Link) return {};
+  if (const int err = rewrite_target(file.name, target); err != 0)
+    return "cannot restore file " + quoted(file.name) + ": " + system_reason(err);
+  const std::string replacement = replacement_name(target);
+  struct stat status {};
+  if (::lstat(replacement.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode))
+      return "cannot remove file " + quoted(replacement) + ": " + system_reason(EISDIR);
+    if (std::string fault = directory_fault(replacement); !fault.empty()) return fault;
+  }
+  if (::lstat(file.name.c_str(), &status) != 0) {
+    const int err = errno;
+    if (err != ENOENT)
+      return "cannot examine file " + quoted(file.name) + ": " + system_reason(err);
+    return file.state == RecordedFile::State::Absent ? std::string() : directory_fault(target);
+  }
+  // A link that has taken the place of an absent file is left to it.
+  if (S_ISLNK(status.st_mode) && file.state == RecordedFile::State::Absent) return {};
+  if (file.state == RecordedFile::State::Absent)
+    return S_ISREG(status.st_mode) ? directory_fault(file.name)
+                                   : not_regular(file.name, status.st_mode);
+  bool differs = false;
+  if (std::string fault = compare_content(file, differs); !fault.empty()) return fault;
+  return differs ? directory_fault(target) : std::string();
+}
+
+std::string restore_fault(const RecordedFile& file) {
+  std::optional<std::uint64_t> size;
+  std::string target;
+  return file.state == RecordedFile::State::Length ? length_fault(file, size)
+                                                   : content_fault(file, target);
+}
+
+// Cuts an appended file back to its recorded length.
+std::string restore_length(const RecordedFile& file, bool& changed) {
+  std::optional<std::uint64_t> size;
+  if (std::string fault = length_fault(file, size); !fault.empty()) return fault;
+  if (size == file.length) return {};
+  if (!size) {
     const int created = write_new_file(file.name, {}, kCreatedFileMode, false);
     if (created != 0)
       return "cannot create file " + quoted(file.name) + ": " + system_reason(created);
-    changed = true;
-    return {};
-  }
-  const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (size < file.length)
-    return "file " + quoted(file.name) + " holds " + std::to_string(size) +
-           " bytes, fewer than the " + std::to_string(file.length) + " it held before the frame";
-  if (size == file.length) return {};
-  if (::truncate(file.name.c_str(), static_cast<off_t>(file.length)) != 0) {
+  } else if (::truncate(file.name.c_str(), static_cast<off_t>(file.length)) != 0) {
     const int err = errno;
     return "cannot cut file " + quoted(file.name) + " back: " + system_reason(err);
   }
@@ -192,14 +329,13 @@ std::string restore_length(const RecordedFile& file, bool& changed) {
 // Gives a replaced file its recorded content back, or removes a file that
 // was absent; removes a replacement left behind. A link is never removed.
 std::string restore_content(const RecordedFile& file, bool& changed) {
+  std::string target;
+  if (std::string fault = content_fault(file, target); !fault.empty()) return fault;
   // A link whose target was missing: the frame wrote nothing through it.
   if (file.state == RecordedFile::State::Link) return {};
   // A symbolic link stays one: its target gets the content back.
-  std::string target;
-  int err = rewrite_target(file.name, target);
-  if (err != 0) return "cannot restore file " + quoted(file.name) + ": " + system_reason(err);
   const std::string replacement = replacement_name(target);
-  err = remove_file(replacement, changed);
+  int err = remove_file(replacement, changed);
   if (err != 0) return "cannot remove file " + quoted(replacement) + ": " + system_reason(err);
   if (file.state == RecordedFile::State::Absent) {
     if (is_link(file.name)) return {};  // put there since by the user: not the frame's
@@ -207,15 +343,13 @@ std::string restore_content(const RecordedFile& file, bool& changed) {
     if (err != 0) return "cannot remove file " + quoted(file.name) + ": " + system_reason(err);
     return {};
   }
-  std::string present;
-  err = read_file(file.name, present);
-  if (err == 0 && present == file.content) return {};
-  if (err != 0 && err != ENOENT)
-    return "cannot read file " + quoted(file.name) + ": " + system_reason(err);
+  bool differs = false;
+  if (std::string fault = compare_content(file, differs); !fault.empty()) return fault;
+  if (!differs) return {};
   struct stat status {};
   const mode_t mode =
       ::stat(file.name.c_str(), &status) == 0 ? status.st_mode & ALLPERMS : kCreatedFileMode;
-  err = write_new_file(replacement, file.content, mode, false);
+  err = write_fresh_file(replacement, file.content, mode, false);
   if (err == 0 && ::rename(replacement.c_str(), target.c_str()) != 0) {
     err = errno;
     ::unlink(replacement.c_str());
@@ -242,11 +376,12 @@ std::string directory_of(const std::string& path) {
 }
 
 // Opens a file to sync it: for reading, or for writing when it may not be
-// read (neither changes it).
+// read (neither changes it); never waiting on a named pipe given the name.
 int open_to_sync(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  constexpr int kWithoutWaiting = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int fd = ::open(path.c_str(), O_RDONLY | kWithoutWaiting);
   if (fd >= 0 || errno != EACCES) return fd;
-  return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  return ::open(path.c_str(), O_WRONLY | kWithoutWaiting);
 }
 
 // Waits until the data of the file `name` is on the disk; 0 or the errno of
@@ -378,6 +513,10 @@ JournalRead parse_journal(std::string_view text, FrameRecord& record) {
 RestoreResult restore_files(const FrameRecord& record) {
   RestoreResult result;
   for (const RecordedFile& file : record.files) {
+    result.failure = restore_fault(file);
+    if (!result.failure.empty()) return result;
+  }
+  for (const RecordedFile& file : record.files) {
     if (file.state != RecordedFile::State::Length) continue;
     result.failure = restore_length(file, result.changed);
     if (!result.failure.empty()) return result;
@@ -391,14 +530,23 @@ RestoreResult restore_files(const FrameRecord& record) {
 }
 
 void recover_unfinished_frame() {
-  const std::string path = journal_path();
   const std::string journal = quoted(kFrameJournalFile);
-  std::string text;
-  const int err = read_file(path, text);
-  if (err == ENOENT) return;
-  if (err != 0) fail_run("tevanor: cannot read file " + journal + ": " + system_reason(err));
+  const SmallFileRead read = read_small_file(journal_path(), kJournalLimit);
+  const std::string check = "; check the output files, then remove it";
+  switch (read.fault) {
+    case SmallFileFault::None: break;
+    case SmallFileFault::Missing:
+    case SmallFileFault::DanglingLink: return;
+    case SmallFileFault::NotRegular:
+      fail_run("tevanor: file " + journal + " is " + read.kind + ", not a frame journal" + check);
+    case SmallFileFault::TooLarge:
+      fail_run("tevanor: file " + journal + " holds more than " + std::to_string(kJournalLimit) +
+               " bytes, more than a frame journal holds" + check);
+    case SmallFileFault::CannotRead:
+      fail_run("tevanor: cannot read file " + journal + ": " + system_reason(read.error));
+  }
   FrameRecord record;
-  switch (parse_journal(text, record)) {
+  switch (parse_journal(read.content, record)) {
     case JournalRead::Incomplete: {
       const std::string failure = remove_journal();
       if (!failure.empty()) fail_run("tevanor: " + failure);
@@ -407,8 +555,7 @@ void recover_unfinished_frame() {
       return;
     }
     case JournalRead::Damaged:
-      fail_run("tevanor: file " + journal +
-               " is not a frame journal; check the output files, then remove it");
+      fail_run("tevanor: file " + journal + " is not a frame journal" + check);
     case JournalRead::Complete:
       break;
   }
@@ -453,17 +600,18 @@ std::string sync_recorded_files(const FrameRecord& record, bool side_by_side) {
   return {};
 }
 
-void begin_frame(const std::vector<JournalFile>& files, const std::string& frame, float minutes) {
+void begin_frame(const std::vector<JournalFile>& files, const std::string& frame, float minutes,
+                 const RunSettings& settings) {
   static const bool registered = std::atexit(restore_unfinished_frame_at_exit) == 0;
   if (!registered) fail_run("tevanor: cannot register the restoring of an unfinished frame");
   keep_run_lock();
   std::vector<JournalFile> journaled = files;
   journaled.push_back({std::string(kHeldFramesFile), FileKind::RewrittenText});
-  FrameInProgress frame_in_progress{record_files(journaled, frame), {}, minutes};
+  FrameInProgress frame_in_progress{record_files(journaled, frame), {}, minutes, settings};
   for (const JournalFile& file : files)
     if (appends(file.kind)) frame_in_progress.appended.push_back(file.name);
-  int err = write_new_file(journal_path(), journal_text(frame_in_progress.record),
-                           kCreatedFileMode, true);
+  int err = write_fresh_file(journal_path(), journal_text(frame_in_progress.record),
+                             kCreatedFileMode, true);
   if (err == 0) err = sync_directory(".");
   if (err != 0) {
     ::unlink(journal_path().c_str());
@@ -476,7 +624,8 @@ void begin_frame(const std::vector<JournalFile>& files, const std::string& frame
 // held, and everything goes to the disk before the journal goes.
 void finish_frame() {
   if (g_unfinished) {
-    record_held_frame(g_unfinished->record.frame, g_unfinished->minutes, g_unfinished->appended);
+    record_held_frame(g_unfinished->record.frame, g_unfinished->minutes, g_unfinished->appended,
+                      g_unfinished->settings);
     // The old contents of the files the frame replaced are closed first: a
     // close that failed fails the frame.
     finish_replaced_closes();

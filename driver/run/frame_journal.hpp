@@ -48,6 +48,7 @@
 
 #include "entry_lines.hpp"
 #include "output_file.hpp"
+#include "run_settings.hpp"
 
 namespace tevanor {
 
@@ -96,14 +97,17 @@ struct RestoreResult {
   std::string failure;   // what could not be restored; empty on success
 };
 
-// Puts every recorded file back: appended files are cut back to their
-// length first (freeing the space the rest may need), then replaced files
-// get their recorded content back (by a replacement renamed over them, or
-// over the target of a symbolic link, which stays a link),
-// absent ones are removed (unless a symbolic link has taken their place),
-// links recorded as such are left as they are, and replacements left
-// behind are removed. A file found shorter than its record cannot be
-// restored. The files are not synced here (see sync_recorded_files).
+// Puts every recorded file back. Every file is examined first, and one
+// that cannot be put back (a named pipe, a device or a directory where a
+// file is recorded, a file shorter than its record, a directory that does
+// not let it be written) fails the restore before any file is changed.
+// Then appended files are cut back to their length first (freeing the
+// space the rest may need), then replaced files get their recorded content
+// back (by a replacement renamed over them, or over the target of a
+// symbolic link, which stays a link), absent ones are removed (unless a
+// symbolic link has taken their place), links recorded as such are left as
+// they are, and replacements left behind are removed. The files are not
+// synced here (see sync_recorded_files).
 RestoreResult restore_files(const FrameRecord& record);
 
 // Puts the recorded files on the disk: the data of each (side by side on
@@ -115,17 +119,20 @@ std::string sync_recorded_files(const FrameRecord& record, bool side_by_side);
 // At start-up, before the output files are opened: restores the files of
 // a journal left by a killed run, syncs them, removes the journal and says
 // so on the error stream. The run's lock is checked first
-// (keep_run_lock). A journal that cannot be read or used, or a file that cannot be
-// restored, ends the run with a diagnostic (exit status 127) and keeps the
-// journal.
+// (keep_run_lock). A journal that cannot be read or used (a named pipe, a
+// device, more bytes than a journal holds, not a journal's text), or a
+// file that cannot be restored, ends the run with a diagnostic (exit
+// status 127) and keeps the journal.
 void recover_unfinished_frame();
 
 // Checks the run's lock (keep_run_lock), records the files and the record
 // of frames held, and writes and syncs the journal; from here until
 // finish_frame an end of the run restores them. A journal that cannot be
 // written ends the run with a diagnostic (exit status 127) before the
-// frame writes anything. `minutes` is the frame's XTIME.
-void begin_frame(const std::vector<JournalFile>& files, const std::string& frame, float minutes);
+// frame writes anything. `minutes` is the frame's XTIME, `settings` the
+// run's, which the record of frames held keeps.
+void begin_frame(const std::vector<JournalFile>& files, const std::string& frame, float minutes,
+                 const RunSettings& settings);
 
 // The frame has finished: adds it to the record of frames held, syncs the
 // data of every recorded file, then the working directory and any other

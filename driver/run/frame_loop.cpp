@@ -32,6 +32,7 @@
 #include "swath_product.hpp"
 #include "thermo_fields.hpp"
 #include "stop.hpp"
+#include "text.hpp"
 
 namespace tevanor {
 
@@ -225,7 +226,19 @@ std::vector<JournalFile> frame_files(const OutputFileSet& set) {
   return files;
 }
 
+// A history file without frames writes nothing: said, since the run
+// otherwise ends as a normal one does.
+void warn_without_frames(const RunSettings& settings) {
+  std::ostream& err = error_stream();
+  err << "tevanor: warning: the history file \"" << trim_right(settings.history_file)
+      << "\" holds no frames: nothing is written, and the output files that did not exist "
+         "are left empty\n";
+  err.flush();
+}
+
 [[noreturn]] void end_run(RunContext& run, RunState& state) {
+  if (state.frames_written == 0 && state.frames_passed_over == 0)
+    warn_without_frames(run.config.settings);
   state.fields = AGridFields{};
   std::int32_t status = 0;
   ext_ncd_ioclose(state.handle, status);
@@ -278,11 +291,11 @@ void run_history_frames(RunContext& run) {
     read_history_frame(state.handle, run.config, state.sizes, state.domain, state.frame,
                        state.fields, state.work);
     const std::string stamp = time_stamp_text(state.frame.date_str);
-    if (frame_is_held(stamp, state.frame.xtime)) {
+    if (frame_is_held(stamp, state.frame.xtime, run.config.settings)) {
       ++state.frames_passed_over;  // written by an earlier run: never again
     } else {
       check_frame_order(state.frame);
-      begin_frame(frame_files(run.output_files), stamp, state.frame.xtime);
+      begin_frame(frame_files(run.output_files), stamp, state.frame.xtime, run.config.settings);
       keep_created_output_files();  // from here on the journal restores them
       process_frame(run, state);
       finish_frame();

@@ -5,8 +5,10 @@
 
 #include "float_mode.hpp"
 #include "frame_journal.hpp"
+#include "output_file_kinds.hpp"
 #include "qmx_error.hpp"
 #include "qmx_io.hpp"
+#include "rewritten_file_checks.hpp"
 #include "run_lock.hpp"
 #include "settings_checks.hpp"
 #include "storm_centre.hpp"
@@ -46,12 +48,17 @@ RunContext start_up(int argc, char** argv) {
   check_argument_settings(config);
   // One run at a time in the directory: before the journal is looked at.
   lock_working_directory();
+  // An output file the run could not open without blocking, or whose
+  // records would go elsewhere, is refused before any file is changed.
+  check_output_file_kinds(OutputFileSet(config.switches));
   // A frame that a killed run left unfinished is undone before anything
   // else looks at the output files.
   recover_unfinished_frame();
   // The first frame starts from "storm_center": a file it cannot use is
   // refused now, before any output file is created or opened.
   (void)read_storm_center(std::string(kStormCenterFile));
+  // So is a file the frames could not rewrite.
+  check_rewritten_files(OutputFileSet(config.switches));
   // A run that ends before its first frame removes the files it created.
   track_created_output_files();
   OutputFileSet output_files = open_output_files(config.switches);

@@ -16,15 +16,23 @@
 // it is there although nothing calls it. A runtime loaded as a shared
 // library has started before the program's constructors, and keeps its
 // own defaults.
+//
+// A thread count the runtime cannot start (thread_count_limit.hpp) ends
+// the run here, with the program's own line and status, before the
+// runtime reads it.
 #include "control_group_quota.hpp"
+#include "stop.hpp"
+#include "thread_count_limit.hpp"
 
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -63,7 +71,26 @@ bool user_sets_threads() {
                      [](const char* name) { return std::getenv(name) != nullptr; });
 }
 
+// Ends the run when OMP_NUM_THREADS asks for more threads than the
+// runtime can start. Nothing of the run has begun: the line goes straight
+// to the error stream.
+void refuse_unstartable_thread_count() {
+  const char* value = std::getenv("OMP_NUM_THREADS");
+  if (value == nullptr || !tevanor::largest_thread_count(value)) return;
+  std::string line = tevanor::thread_count_fault(value, tevanor::system_thread_limit());
+  if (line.empty()) return;
+  line += '\n';
+  for (std::string_view rest = line; !rest.empty();) {
+    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  std::_Exit(tevanor::kStopDiagnostic);
+}
+
 [[gnu::constructor(kBeforeTheRuntime)]] void set_thread_defaults() {
+  refuse_unstartable_thread_count();
   if (user_sets_threads()) return;
   ::setenv("OMP_NUM_THREADS", std::to_string(usable_cpus()).c_str(), 1);
   ::setenv("GOMP_SPINCOUNT", kDefaultSpinCount, 1);

@@ -343,22 +343,6 @@ std::string storm_center_message(const std::string& path, const std::string& rea
   return "tevanor: file \"" + path + "\" " + reason;
 }
 
-std::string read_fault_reason(const SmallFileRead& read) {
-  switch (read.fault) {
-    case SmallFileFault::Missing: return "does not exist";
-    case SmallFileFault::DanglingLink:
-      return std::string("is a symbolic link whose target cannot be reached (") +
-             std::strerror(read.error) + ")";
-    case SmallFileFault::NotRegular: return "is " + read.kind + ", not a regular file";
-    case SmallFileFault::TooLarge:
-      return "holds more than " + std::to_string(kStormCenterLimit) + " bytes";
-    case SmallFileFault::CannotRead:
-      return std::string("cannot be read (") + std::strerror(read.error) + ")";
-    case SmallFileFault::None: break;
-  }
-  return {};
-}
-
 // One value of the record: read, or why it cannot be.
 std::string value_fault(FreeInputReader& reader, const char* what, float& value) {
   if (reader.real(value)) return {};
@@ -411,7 +395,8 @@ std::string rewrite_fault(const std::string& path) {
 std::string storm_center_fault(const std::string& path, StormCenterRecord& record) {
   const SmallFileRead read = read_small_file(path, kStormCenterLimit);
   if (read.fault != SmallFileFault::None)
-    return storm_center_message(path, read_fault_reason(read) + std::string(kStormCenterForm));
+    return storm_center_message(path, small_file_fault_text(read, kStormCenterLimit) +
+                                          std::string(kStormCenterForm));
   if (auto reason = record_fault(read.content, record); !reason.empty())
     return storm_center_message(path, reason + std::string(kStormCenterForm));
   if (auto reason = rewrite_fault(path); !reason.empty())

@@ -27,6 +27,10 @@ inline constexpr std::array<std::int32_t, 3> kWindThresholdsKt = {34, 50, 64};
 enum Quarter : int { kQuarterNE = 0, kQuarterSE = 1, kQuarterSW = 2, kQuarterNW = 3 };
 inline constexpr int kQuarterCount = 4;
 
+// Knots per metre per second: the maximum wind in kt is
+// nint(vmax * kKnotsPerMs), in single precision.
+inline constexpr float kKnotsPerMs = 1.9438445f;
+
 // Pressure of the outermost closed isobar when none is found, mb.
 inline constexpr std::int32_t kDefaultPoci = 1050;
 

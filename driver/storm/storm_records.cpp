@@ -10,6 +10,8 @@
 #include "fixed_format.hpp"
 #include "free_format.hpp"
 #include "message_streams.hpp"
+#include "number_text.hpp"
+#include "stop.hpp"
 #include "text.hpp"
 
 namespace tevanor {
@@ -49,6 +51,11 @@ constexpr std::string_view kAtcfColumns[] = {
     "Column 19. Radius (nm) of outermost closed isobar.",
     "Column 20. Radius (nm) of max 10-meter wind speed.",
 };
+
+// The narrowest columns of the storm's intensity: the ATCF records' whole
+// mb (I5) and whole kt (I4). A wind speed is never below 0.
+constexpr double kLowestPressureMb = -9999.0, kHighestPressureMb = 99999.0;
+constexpr double kLowestWindKt = 0.0, kHighestWindKt = 9999.0;
 
 void write_records(OutputFile& file, const FreeFormat& write) {
   for (const std::string& line : write.records()) file.write_line(line);
@@ -151,6 +158,25 @@ ForecastTime forecast_time(float xtime) {
   return t;
 }
 
+void check_record_values(const StormFix& fix) {
+  // Rounded as the records round them (nint, halves away from zero), in
+  // double precision, so that no value overflows on the way.
+  const double pmin_mb = std::round(static_cast<double>(fix.pmin));
+  if (!(pmin_mb >= kLowestPressureMb && pmin_mb <= kHighestPressureMb))
+    stop_run("tevanor: the storm's minimum pressure (" + shortest_text(fix.pmin) +
+                 " mb) is a value the records' pressure columns cannot hold: a frame's minimum "
+                 "pressure lies in -9999..99999 mb (rounded to whole mb, as the ATCF records "
+                 "write it)",
+             kStopFailed);
+  const double vmax_kt = std::round(static_cast<double>(fix.vmax * kKnotsPerMs));
+  if (!(vmax_kt >= kLowestWindKt && vmax_kt <= kHighestWindKt))
+    stop_run("tevanor: the storm's maximum wind (" + shortest_text(fix.vmax) +
+                 " m/s) is a value the records' wind columns cannot hold: a frame's maximum "
+                 "wind lies in 0..9999 kt (rounded to whole kt, as the ATCF records write it: "
+                 "below 5144.19 m/s)",
+             kStopFailed);
+}
+
 StormTrackFiles storm_track_files(OutputFileSet& set) {
   return {set.file(OutputFileId::FcstTrackMsg), set.file(OutputFileId::FcstTrackTxt),
           set.file(OutputFileId::AtcfTrackMsg), set.file(OutputFileId::AtcfTrackTxt)};
@@ -160,6 +186,7 @@ void write_storm_records(const RunConfig& config, const GridSizes& sizes,
                          const DomainAttributes& domain, const FrameScalars& frame,
                          const GridGeometry& geometry, const StormFix& fix,
                          const StormTrackFiles& files) {
+  check_record_values(fix);
   print_run_summary(config, sizes, domain, frame, geometry, fix);
 
   FreeFormat header;

@@ -41,8 +41,21 @@ struct StormTrackFiles {
 // The four track files of the run's output file set.
 StormTrackFiles storm_track_files(OutputFileSet& set);
 
-// Prints the run summary, writes the four files and closes them. A failed
-// write or close ends the run (exit status 127).
+// Stops the run (exit status 1) when the storm's minimum pressure or
+// maximum wind is a value the records' columns cannot hold without
+// asterisks: the ATCF records write them as whole mb in five columns and
+// whole kt in four, the narrowest of their columns (the track's MSLP(mb)
+// and Vmax(ms), and the run summary's, hold more). So a frame's minimum
+// pressure rounds to -9999..99999 mb and its maximum wind to 0..9999 kt
+// (below 5144.19 m/s); a value that is not a number is refused too:
+//   tevanor: the storm's minimum pressure (1e+30 mb) is a value the
+//   records' pressure columns cannot hold: a frame's minimum pressure lies
+//   in -9999..99999 mb (rounded to whole mb, as the ATCF records write it)
+void check_record_values(const StormFix& fix);
+
+// Prints the run summary, writes the four files and closes them, after
+// check_record_values. A failed write or close ends the run (exit status
+// 127).
 void write_storm_records(const RunConfig& config, const GridSizes& sizes,
                          const DomainAttributes& domain, const FrameScalars& frame,
                          const GridGeometry& geometry, const StormFix& fix,

@@ -22,7 +22,6 @@ constexpr int kMaxRings = 900;            // nint(1666800 / 1852)
 constexpr int kAzimuths = 360;
 constexpr int kTangentialRingLimit = 2 * kMaxRings / 3;  // rings of the mean-wind scan
 constexpr float kVmaxRadiusCap = 9.0f;    // degrees
-constexpr float kKnotsPerMs = 1.9438445f;
 constexpr float kNmPerKm = 0.5399568f;
 constexpr float kNmPerMetre = 0.00053995679f;
 constexpr float kKmPerMetre = 0.001f;

@@ -1,5 +1,6 @@
 // Output files: appended kinds grow, rewritten kinds are replaced whole at
-// their close, and a failed write leaves the old content.
+// their close, a failed write leaves the old content, and a name given to
+// something other than a regular file is refused without blocking.
 #include "output_file.hpp"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "bounded_child.hpp"
 #include "run_program.hpp"
 
 using namespace tevanor;
@@ -92,6 +95,53 @@ TEST(OutputFile, FailedWriteEndsTheRunAndKeepsTheOldContent) {
       EXPECT_EQ(test::read_file(path), "old\n" + std::string(kLimit - 4, 'n'));
     }
     EXPECT_EQ(test::directory_entries(dir.path()), std::vector<std::string>{"a.ctl"});
+  }
+}
+
+// A pipe (with no reader: a plain open would wait for one), a link to a
+// pipe, a directory or a device under the name ends the run naming the
+// file, whatever the kind, and is left as it is. Nothing is written: a
+// rewritten kind linked to a device would have its replacement renamed
+// over the device.
+TEST(OutputFile, NameOfSomethingOtherThanARegularFileIsRefusedWithoutBlocking) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& path, const fs::path& pipe)> make;
+    const char* kind;
+  } cases[] = {
+      {"a named pipe",
+       [](const fs::path& path, const fs::path&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "a named pipe (FIFO)"},
+      {"a link to a named pipe",
+       [](const fs::path& path, const fs::path& pipe) {
+         ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+         fs::create_symlink(pipe, path);
+       },
+       "a named pipe (FIFO)"},
+      {"a directory", [](const fs::path& path, const fs::path&) { fs::create_directory(path); },
+       "a directory"},
+      {"a link to a device",
+       [](const fs::path& path, const fs::path&) { fs::create_symlink("/dev/null", path); },
+       "a character device"},
+  };
+  for (const auto& c : cases) {
+    for (const FileKind kind : {FileKind::AppendedRecords, FileKind::Descriptor}) {
+      SCOPED_TRACE(std::string(c.what) + (appends(kind) ? ", appended" : ", rewritten"));
+      test::TempDir dir;
+      const fs::path path = dir / "a.dat";
+      c.make(path, dir / "pipe");
+      const fs::file_type before = fs::symlink_status(path).type();
+      const auto result = test::run_in_child_bounded([&] {
+        OutputFile file(path.string(), kind);
+        file.open();
+      });
+      EXPECT_EQ(result.exit_status, 127) << test::describe(result);
+      EXPECT_EQ(result.err, "tevanor: output file \"" + path.string() + "\" is " + c.kind +
+                                ", not a regular file; put the forecast's file back, or run the "
+                                "forecast again in a fresh directory\n");
+      EXPECT_EQ(fs::symlink_status(path).type(), before);
+    }
   }
 }
 

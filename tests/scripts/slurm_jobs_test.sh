@@ -13,7 +13,15 @@
 # Then every job of the forecast must have ended with status 0 (the job
 # script's own refusals are checked first), and each storm's directory
 # must hold byte for byte what the README's plain loop makes in another
-# directory (the runs' .log and .err files aside).
+# directory (the runs' .log and .err files aside). The jobs' threads follow
+# their CPUs, or a thread setting of the submitting shell's.
+#
+# Then Slurm is made to forget finished jobs after 2 s (MinJobAge), and a
+# third directory runs storm a's frames again while its frame 2 fails (its
+# history file is missing): once Slurm has forgotten the failed job, the
+# README's recipe for the dependant left waiting finds it gone, submits the
+# frame again and points the dependant at the new job, and the directory
+# ends as storm a's plain loop's.
 #
 #   bash tests/scripts/slurm_jobs_test.sh JOB_SCRIPT TEVANOR MAKE_SAMPLE_HISTORY FAULT_SHIM
 #
@@ -279,11 +287,14 @@ for refusal in "${refusals[@]}"; do
   [ "$status" = 127 ] && [ "$said" = "tevanor_frame: $want" ] ||
     fail "the job script with $setting and ${words[*]}: status $status, said \"$said\"; wanted 127, \"tevanor_frame: $want\""
 done
-f1=$(sbatch --parsable --array=1-2 "$job_script" --tasks frame_1.tasks) || fail "sbatch frame 1"
+# The runtime shows the threads' settings on tevanor's error stream (NAME.err).
+f1=$(OMP_DISPLAY_ENV=verbose sbatch --parsable --array=1-2 "$job_script" --tasks frame_1.tasks) ||
+  fail "sbatch frame 1"
 f2=$(TEVANOR=$work/hold_b2 sbatch --parsable --array=1-2 --dependency=aftercorr:"$f1" \
   "$job_script" --tasks frame_2.tasks) || fail "sbatch frame 2"
-f3=$(sbatch --parsable --array=1-2 --dependency=aftercorr:"$f2" "$job_script" --tasks frame_3.tasks) ||
-  fail "sbatch frame 3"
+# A thread count of the submitting shell's reaches the job (sbatch --export=ALL).
+f3=$(OMP_NUM_THREADS=3 OMP_DISPLAY_ENV=verbose sbatch --parsable --array=1-2 \
+  --dependency=aftercorr:"$f2" "$job_script" --tasks frame_3.tasks) || fail "sbatch frame 3"
 read -ra args <<< "${arguments[a]}"
 again=$(sbatch --parsable --dependency=afterok:"${f1}_1" "$job_script" jobs/a hist/a/history.nc_002 \
   "${args[@]}") || fail "sbatch storm a's frame 2 again"
@@ -342,7 +353,28 @@ for task in "${f2}_2" "${f3}_1"; do
   grep -q 'restart 0: ' "$out" && grep -q 'restart 1: ' "$out" ||
     fail "$out does not hold both runs of $task"
 done
-grep -q ', 2 threads$' "slurm-${f1}_1.out" || fail "the job's threads do not follow its CPUs"
+
+# The threads' settings each run of a frame started with, as the runtime shows them.
+threads_shown() {
+  grep -E "^  (OMP_NUM_THREADS|OMP_WAIT_POLICY|GOMP_SPINCOUNT) = " "$1" | sed 's/^ *//' | sort -u |
+    paste -sd ';'
+}
+# Each line: a frame's NAME.err | the job's output file | the threads it
+# names | the settings shown.
+thread_cases=(
+  "jobs/a/history.nc_001.err|slurm-${f1}_1.out|2|GOMP_SPINCOUNT = '3000';OMP_NUM_THREADS = '2';OMP_WAIT_POLICY = 'PASSIVE'"
+  "jobs/b/history.nc_003.err|slurm-${f3}_2.out|3|GOMP_SPINCOUNT = '3000';OMP_NUM_THREADS = '3';OMP_WAIT_POLICY = 'PASSIVE'"
+)
+check_threads() {
+  local thread_case err out count settings
+  for thread_case in "$@"; do
+    IFS='|' read -r err out count settings <<< "$thread_case"
+    grep -q ", $count threads\$" "$out" || fail "$out does not name $count threads: $(grep restart "$out")"
+    [ "$(threads_shown "$err")" = "$settings" ] ||
+      fail "the runs of $err started their threads with \"$(threads_shown "$err")\", not \"$settings\""
+  done
+}
+check_threads "${thread_cases[@]}"
 restored='tevanor: the frame 2024-09-10_03:00:00 of an earlier run did not finish; its output files are restored from "tevanor.journal" to their state before it'
 grep -qxF "$restored" jobs/b/history.nc_002.err ||
   fail "the rerun of storm b's frame 2 did not restore the held run's files"
@@ -356,4 +388,51 @@ for storm in a b; do
   diff -r --exclude='*.log' --exclude='*.err' "loop/$storm" "jobs/$storm" >&2 ||
     fail "storm $storm's directory under Slurm differs from the plain loop's"
 done
-echo "$me: passed in $((SECONDS - started)) s (plain loops $((loop_done - started)) s, Slurm jobs $((slurm_done - loop_done)) s)"
+checks_done=$SECONDS
+
+# The recipe for a dependant of a failed frame after Slurm has forgotten the
+# failed job. Storm a's frames run again in jobs/c, as per-frame arrays of
+# one task, with a wait setting of the submitting shell's; frame 2's history
+# file is missing when its job runs (status 1).
+sed -i 's/^MinJobAge=.*/MinJobAge=2/' slurm.conf && scontrol reconfigure ||
+  fail "cannot make Slurm forget finished jobs after 2 s"
+mkdir jobs/c
+cp hist/a/storm_center jobs/c/
+for frame in 1 2 3; do
+  echo "jobs/c hist/a/history.nc_00$frame ${arguments[a]}" > "c_$frame.tasks"
+done
+mv hist/a/history.nc_002 hist/a/history.nc_002.away || fail "cannot move storm a's frame 2 away"
+submit_c() { OMP_WAIT_POLICY=active OMP_DISPLAY_ENV=verbose sbatch --parsable --array=1 "$@"; }
+c1=$(submit_c "$job_script" --tasks c_1.tasks) || fail "sbatch storm c's frame 1"
+c2=$(submit_c --dependency=aftercorr:"$c1" "$job_script" --tasks c_2.tasks) || fail "sbatch storm c's frame 2"
+c3=$(submit_c --dependency=aftercorr:"$c2" "$job_script" --tasks c_3.tasks) || fail "sbatch storm c's frame 3"
+failed_job_forgotten() {
+  ! scontrol show job "${c2}_1" > /dev/null 2>&1 &&
+    squeue -h -o %r -j "$c3" 2> /dev/null | grep -qx DependencyNeverSatisfied
+}
+wait_for "storm c's frame 2 failed and forgotten, its dependant waiting" 120 failed_job_forgotten
+grep -qxF "tevanor_frame: exit status 1" "slurm-${c2}_1.out" || fail "storm c's frame 2 did not end with 1"
+grep -qF "tevanor: the history file \"$work/hist/a/history.nc_002\" cannot be opened: " \
+  jobs/c/history.nc_002.err || fail "storm c's frame 2 did not fail for its missing history file"
+mv hist/a/history.nc_002.away hist/a/history.nc_002 || fail "cannot move storm a's frame 2 back"
+
+# The recipe, as the README gives it for an array task.
+failed=${c2}_1 dependant=${c3}_1
+if scontrol show job "$failed" > /dev/null 2>&1 && scontrol requeue "$failed"; then
+  again=$failed
+else
+  new=$(submit_c "$job_script" --tasks c_2.tasks) || fail "sbatch storm c's frame 2 again"
+  again=${new}_1
+fi
+[ "$again" != "$failed" ] || fail "the recipe found the forgotten job $failed, and requeued it"
+scontrol update JobId="$dependant" Dependency=afterok:"$again" ||
+  fail "scontrol update JobId=$dependant Dependency=afterok:$again"
+wait_for "end of storm c's jobs" 120 eval '[ -z "$(squeue -h -o %i 2> /dev/null)" ]'
+for out in "slurm-$again.out" "slurm-$dependant.out"; do
+  grep -qxF "tevanor_frame: exit status 0" "$out" || fail "$out does not end with status 0: $(tail -n 3 "$out")"
+done
+check_threads "jobs/c/history.nc_003.err|slurm-$dependant.out|2|GOMP_SPINCOUNT = '30000000000';OMP_NUM_THREADS = '2';OMP_WAIT_POLICY = 'ACTIVE'"
+diff -r --exclude='*.log' --exclude='*.err' loop/a jobs/c >&2 ||
+  fail "storm c's directory after the recipe differs from storm a's plain loop's"
+echo "$me: passed in $((SECONDS - started)) s (plain loops $((loop_done - started)) s," \
+  "Slurm jobs $((slurm_done - loop_done)) s, the recipe $((SECONDS - checks_done)) s)"

@@ -25,6 +25,25 @@ inline Snapshot snapshot(const std::filesystem::path& dir,
   return files;
 }
 
+// What each named entry of `dir` is, for the entries a snapshot cannot
+// read (a pipe, a device, a link to one): its type and, for a link, its
+// target, for a regular file, its size.
+inline std::vector<std::string> entry_kinds(const std::filesystem::path& dir,
+                                            const std::set<std::string>& names) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
+    const fs::path path = dir / name;
+    std::string kind = std::to_string(static_cast<int>(fs::symlink_status(path).type()));
+    if (fs::is_symlink(path))
+      kind += " -> " + fs::read_symlink(path).string();
+    else if (fs::is_regular_file(path))
+      kind += " " + std::to_string(fs::file_size(path));
+    found.push_back(name + ": " + kind);
+  }
+  return found;
+}
+
 inline void write_snapshot(const Snapshot& files, const std::filesystem::path& dir) {
   for (const auto& [name, content] : files) write_file(dir / name, content);
 }

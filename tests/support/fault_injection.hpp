@@ -42,7 +42,8 @@ struct Fault {
 // Runs `program` with `arguments` in `working_directory` with `fault`,
 // and the variables of `settings` set in its environment; with a
 // `call_log` path the library logs the run's file calls there; with
-// `timeout_seconds` above 0 the run is killed when it has not ended by then.
+// `timeout_seconds` above 0 the run is killed when it has not ended by
+// then, and with a `watch` as soon as the watch catches it.
 // Under AddressSanitizer the preloaded library comes before the
 // sanitizer's runtime, which the runtime is told to accept.
 inline ChildResult run_program_with_fault(const std::string& program,
@@ -52,7 +53,8 @@ inline ChildResult run_program_with_fault(const std::string& program,
                                           const std::vector<std::pair<std::string, std::string>>&
                                               settings = {},
                                           const std::string& call_log = "",
-                                          int timeout_seconds = 0) {
+                                          int timeout_seconds = 0,
+                                          const ChildWatch& watch = {}) {
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -71,7 +73,7 @@ inline ChildResult run_program_with_fault(const std::string& program,
     ::execv(program.c_str(), argv.data());
     std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     ::_exit(kChildCannotStart);
-  }, timeout_seconds);
+  }, timeout_seconds, watch);
 }
 
 }  // namespace tevanor::test

@@ -263,11 +263,13 @@ int ftruncate(int fd, off_t length) {
 
 /* The file of a lock, replaced or removed before it is locked. */
 static void replace_file(const char* path) {
-  char replacement[PATH_MAX];
-  snprintf(replacement, sizeof replacement, "%s.replacement", path);
+  static const char kSuffix[] = ".replacement";
+  char replacement[PATH_MAX + sizeof kSuffix];
+  const int n = snprintf(replacement, sizeof replacement, "%s%s", path, kSuffix);
   int (*real_rename)(const char*, const char*) = next_function("rename");
   int (*real_unlink)(const char*) = next_function("unlink");
-  if (real_rename(replacement, path) != 0) real_unlink(path);
+  if (n <= 0 || (size_t)n >= sizeof replacement || real_rename(replacement, path) != 0)
+    real_unlink(path);
 }
 
 int flock(int fd, int operation) {

@@ -46,11 +46,14 @@ class TempDir {
   }
   ~TempDir() {
     std::error_code ignored;
-    // Restore write permission first so that test-made read-only entries go too.
+    // Restore write permission first so that test-made read-only entries go
+    // too; never through a link, which may lead to a device or a file
+    // outside the directory.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
+      std::filesystem::permissions(
+          it->path(), std::filesystem::perms::owner_all,
+          std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ignored);
     }
     std::filesystem::remove_all(path_, ignored);
   }
@@ -96,6 +99,7 @@ struct ChildResult {
   int exit_status = -1;  // the child's exit status; -1 when a signal ended it
   int signal = 0;        // the signal that ended it, else 0
   bool timed_out = false;  // killed at the end of the time it was given
+  bool caught = false;     // killed when its watch caught it (ChildWatch)
   std::string out;       // everything written to standard output
   std::string err;       // everything written to the error stream
 };
@@ -109,6 +113,11 @@ inline constexpr int kChildReturned = 250;
 // Exit status of a child whose function threw.
 inline constexpr int kChildThrew = 251;
 
+// A check made again and again while a child runs, given its pid: when
+// it answers true the child is killed at once and its result says so (a
+// child caught doing what it must not, such as waiting for a lock).
+using ChildWatch = std::function<bool(pid_t)>;
+
 namespace detail {
 
 // Points descriptor `target` at a new file; false on failure.
@@ -121,20 +130,25 @@ inline bool redirect(int target, const std::filesystem::path& file) {
 }
 
 // Waits for the child `pid`; with `timeout_seconds` above 0, kills it
-// (SIGKILL) when it has not ended by then and says so.
-inline int wait_for_child(pid_t pid, int timeout_seconds, bool& timed_out) {
+// (SIGKILL) when it has not ended by then and says so; with a `watch`,
+// kills it as soon as the watch catches it and says so.
+inline int wait_for_child(pid_t pid, int timeout_seconds, ChildResult& result,
+                          const ChildWatch& watch = {}) {
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + std::chrono::seconds(timeout_seconds);
+  bool polled = timeout_seconds > 0 || watch;
   int status = 0;
   for (;;) {
-    const pid_t done = ::waitpid(pid, &status, timeout_seconds > 0 ? WNOHANG : 0);
+    const pid_t done = ::waitpid(pid, &status, polled ? WNOHANG : 0);
     if (done == pid) return status;
     if (done < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
-    if (done == 0 && clock::now() >= deadline) {
-      timed_out = true;
+    if (done != 0) continue;
+    const bool caught = watch && watch(pid);
+    if (caught || (timeout_seconds > 0 && clock::now() >= deadline)) {
+      (caught ? result.caught : result.timed_out) = true;
       ::kill(pid, SIGKILL);
-      timeout_seconds = 0;  // and wait for its end
-    } else if (done == 0) {
+      polled = false;  // and wait for its end
+    } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
@@ -143,10 +157,10 @@ inline int wait_for_child(pid_t pid, int timeout_seconds, bool& timed_out) {
 // Forks; the child enters `working_directory` (when not empty), sends its
 // standard output and error stream to capture files and runs `body`, which
 // must not return. The parent waits (at most `timeout_seconds` when above
-// 0) and collects the result.
+// 0, and while `watch` does not catch the child) and collects the result.
 template <typename Body>
 ChildResult run_child(const std::filesystem::path& working_directory, Body body,
-                      int timeout_seconds = 0) {
+                      int timeout_seconds = 0, const ChildWatch& watch = {}) {
   const TempDir capture;
   const auto out_file = capture / "stdout";
   const auto err_file = capture / "stderr";
@@ -168,7 +182,7 @@ ChildResult run_child(const std::filesystem::path& working_directory, Body body,
     ::_exit(kChildCannotStart);
   }
   ChildResult result;
-  const int status = wait_for_child(pid, timeout_seconds, result.timed_out);
+  const int status = wait_for_child(pid, timeout_seconds, result, watch);
   if (WIFEXITED(status)) {
     result.exit_status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
@@ -232,6 +246,7 @@ inline std::string describe(const ChildResult& result) {
   text << "exit status " << result.exit_status;
   if (result.signal != 0) text << ", signal " << result.signal;
   if (result.timed_out) text << ", killed at the end of its time";
+  if (result.caught) text << ", killed when its watch caught it";
   text << "\n--- stdout ---\n" << result.out << "--- stderr ---\n" << result.err;
   return text.str();
 }

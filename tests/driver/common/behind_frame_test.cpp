@@ -5,7 +5,6 @@
 #include <omp.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +23,23 @@
 #include "run_program.hpp"
 
 using namespace tevanor;
-using namespace std::chrono_literals;
 
 namespace {
+
+// A flag one thread raises and another waits for: every wait here is for
+// an event, never for a time, so the tests hold on a busy machine.
+class Signal {
+ public:
+  void raise() {
+    raised_ = true;
+    raised_.notify_all();
+  }
+  void wait() const { raised_.wait(false); }
+  bool raised() const { return raised_; }
+
+ private:
+  std::atomic<bool> raised_{false};
+};
 
 // Runs with `threads` OpenMP threads and gives the count back.
 class Threads {
@@ -76,20 +89,24 @@ TEST(BehindFrame, OnOneThreadTheWorkRunsWhenWaitedFor) {
   EXPECT_TRUE(done);
 }
 
-// The work waits at the gate until the frame opens it.
+// The work waits at the gate until the frame opens it: past the gate it
+// sees what the frame's step made, although it reached the gate while
+// the frame had not begun the step.
 TEST(BehindFrame, WorkWaitsAtTheGate) {
   const Threads threads(4);
-  std::atomic<bool> passed{false};
+  std::atomic<int> step{0}, seen{-1};
   close_frame_gate();
   run_behind_frame([&] {
+    report_work_progress(1);  // at the gate
     wait_at_frame_gate();
-    passed = true;
+    seen = step.load();
   });
-  std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(passed);
+  wait_for_work_progress(1);
+  EXPECT_EQ(seen, -1);
+  step = 1;
   open_frame_gate();
   wait_behind_frame();
-  EXPECT_TRUE(passed);
+  EXPECT_EQ(seen, 1);
 }
 
 // The frame waits for the parts of the work it needs; the wait also ends
@@ -98,30 +115,32 @@ TEST(BehindFrame, FrameWaitsForTheWorksProgress) {
   for (const int count : {4, 1}) {
     const Threads threads(count);
     std::atomic<int> reported{0};
-    std::atomic<bool> released{false};
+    Signal released;
     run_behind_frame([&] {
       reported = 1;
       report_work_progress(1);
-      while (count > 1 && !released) std::this_thread::sleep_for(1ms);
+      if (count > 1) released.wait();
       reported = 2;
       report_work_progress(2);
     });
     // With the helper the wait ends while the work still waits for the frame.
     wait_for_work_progress(1);
     EXPECT_EQ(reported, count > 1 ? 1 : 2) << count;
-    released = true;
+    released.raise();
     wait_for_work_progress(5);  // more than the work reports: it ends first
     EXPECT_EQ(reported, 2) << count;
     wait_behind_frame();
   }
 }
 
+// The frame's wait for progress the work never reports ends when the
+// work has come to rest after its stop: the stop is kept by then.
 TEST(BehindFrameDeathTest, StopInTheWorkIsMadeWhenTheFrameWaits) {
   EXPECT_EXIT(
       {
         omp_set_num_threads(4);
         run_behind_frame([] { fail_run("tevanor: the work failed"); });
-        std::this_thread::sleep_for(50ms);
+        wait_for_work_progress(1);
         std::cerr << "the frame went on\n" << std::flush;
         wait_behind_frame();
         std::cerr << "not reached\n";
@@ -156,7 +175,7 @@ TEST(BehindFrameDeathTest, StopInTheWorkIsMadeBeforeTheFrameWritesAFile) {
       {
         omp_set_num_threads(4);
         run_behind_frame([] { fail_run("tevanor: the work failed"); });
-        std::this_thread::sleep_for(50ms);
+        wait_for_work_progress(1);  // the work has failed and come to rest
         OutputFile later(file.string(), FileKind::AppendedRecords);
         later.open();
         std::cerr << "not reached\n";
@@ -171,7 +190,7 @@ TEST(BehindFrameDeathTest, StopInTheWorkIsMadeBeforeTheFrameWritesAFile) {
 TEST(BehindFrameDeathTest, StopOfTheFrameLetsTheWorkFinish) {
   struct Case {
     const char* what;
-    bool at_gate;  // the work waits at the closed gate, else it takes its time
+    bool at_gate;  // the work waits at the closed gate, else it is still busy
   };
   for (const Case& c : {Case{"busy work", false}, Case{"work at the gate", true}}) {
     SCOPED_TRACE(c.what);
@@ -181,13 +200,16 @@ TEST(BehindFrameDeathTest, StopOfTheFrameLetsTheWorkFinish) {
         {
           omp_set_num_threads(4);
           if (c.at_gate) close_frame_gate();
-          run_behind_frame([&file, &c] {
+          // Busy work finishes only once the frame has begun its stop.
+          Signal stopping;
+          run_behind_frame([&file, &c, &stopping] {
             if (c.at_gate)
               wait_at_frame_gate();
             else
-              std::this_thread::sleep_for(100ms);
+              stopping.wait();
             std::ofstream(file) << "finished\n";
           });
+          stopping.raise();
           fail_run("tevanor: the frame failed");
         },
         ::testing::ExitedWithCode(kStopDiagnostic), "^tevanor: the frame failed\n$");

@@ -162,14 +162,16 @@ TEST(Cli, ExistingFilesKeepTheirContent) {
   EXPECT_FALSE(std::filesystem::exists(dir / "swath_std.ctl"));
 }
 
+// Here a link into a directory that does not exist, which the open cannot
+// create the file through.
 TEST(Cli, OutputFileThatCannotBeOpenedIsNamed) {
   TempDir dir;
-  std::filesystem::create_directory(dir / "atcf_track.txt");
+  std::filesystem::create_symlink(dir / "missing" / "atcf_track.txt", dir / "atcf_track.txt");
   write_file(dir / "storm_center", kHistoryStormCenter);
   const ChildResult result = run_tevanor(arguments(), dir);
   EXPECT_EQ(result.exit_status, kExitDiagnostic) << describe(result);
-  EXPECT_NE(result.err.find("atcf_track.txt"), std::string::npos) << describe(result);
-  EXPECT_NE(result.err.find("Is a directory"), std::string::npos) << describe(result);
+  EXPECT_EQ(result.err,
+            "tevanor: cannot open file \"atcf_track.txt\": No such file or directory\n");
   // The files before it in the table were opened, and nothing was written.
   EXPECT_EQ(read_file(dir / "fcst_track.msg"), "");
   EXPECT_FALSE(std::filesystem::exists(dir / "swath_std.ctl"));

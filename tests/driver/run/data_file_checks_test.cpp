@@ -1,6 +1,12 @@
 #include "data_file_checks.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "bounded_child.hpp"
 
 using namespace tevanor;
 
@@ -39,4 +45,37 @@ TEST(DataFileFault, WholeRecordsButNotWholeFrames) {
       {384, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(data_file_fault(layout, c.length, 24), c.fault) << c.length;
+}
+
+// A data file that is not a regular file (given the name after the run
+// opened it) is examined without blocking on it: the check ends the run
+// naming it.
+TEST(WholeFrames, DataFileThatIsNotARegularFileEndsTheRunWithoutBlocking) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* kind;
+  } cases[] = {
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "a named pipe (FIFO)"},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    c.make(dir / "swath_std.dat");
+    RunConfig config;
+    config.switches.do_swath = true;
+    ProductGrids grids;
+    grids.swath_nx = 3;
+    grids.swath_ny = 2;
+    const auto result = test::run_in_child_bounded(
+        [&] { check_whole_frames(config, GridSizes{}, grids, OutputFileSet(config.switches)); },
+        dir.path());
+    EXPECT_EQ(result.exit_status, 127) << test::describe(result);
+    EXPECT_EQ(result.err, std::string("tevanor: output file \"swath_std.dat\" is ") + c.kind +
+                              ", not a regular file; put the forecast's file back, or run the "
+                              "forecast again in a fresh directory\n");
+  }
 }

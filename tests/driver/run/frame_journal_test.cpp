@@ -8,8 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
 
+#include "bounded_child.hpp"
+#include "forecast_settings.hpp"
+#include "held_frames.hpp"
 #include "run_program.hpp"
 #include "stop.hpp"
 
@@ -118,6 +123,23 @@ TEST(FrameJournal, RecordsLengthsContentsAbsentFilesAndLinks) {
   EXPECT_TRUE(same_record(read, link));
 }
 
+// A named pipe given the name of a file since it was opened is never read
+// (a read would wait for a writer): the recording ends the run naming it.
+TEST(FrameJournal, RecordingRefusesANamedPipeWithoutReadingIt) {
+  for (const FileKind kind : {FileKind::RewrittenText, FileKind::AppendedText}) {
+    SCOPED_TRACE(appends(kind) ? "appended" : "rewritten");
+    TempDir dir;
+    const std::string pipe = (dir / "c.msg").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto result = run_in_child_bounded([&] { record_files({{pipe, kind}}, kStamp); });
+    EXPECT_EQ(result.exit_status, 127) << describe(result);
+    EXPECT_EQ(result.err, "tevanor: output file \"" + pipe +
+                              "\" is a named pipe (FIFO), not a regular file; put the "
+                              "forecast's file back, or run the forecast again in a fresh "
+                              "directory\n");
+  }
+}
+
 struct RestoreFiles : ::testing::Test {
   TempDir dir;
   std::string path(const char* name) const { return (dir / name).string(); }
@@ -188,11 +210,74 @@ TEST_F(RestoreFiles, MissingFileThatHeldBytesCannotBeRestored) {
             "file \"" + path("a.dat") + "\" is missing; it held 8 bytes before the frame");
 }
 
+// Every file is examined before any is changed: a file that cannot be put
+// back fails the restore with the appended file still uncut and the
+// replaced one still as it was. Named pipes are never opened (a test that
+// blocks on one ends at its time limit).
+TEST_F(RestoreFiles, FileThatCannotBeRestoredFailsItBeforeAnyFileIsChanged) {
+  const struct {
+    const char* what;
+    std::function<void(const TempDir&)> make;
+    RecordedFile file;  // recorded after the two others
+    std::string failure;
+  } cases[] = {
+      {"a named pipe where a replaced file is",
+       [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "c.msg").c_str(), 0600), 0); },
+       {"c.msg", State::Content, 0, "old\n"},
+       "file \"c.msg\" is a named pipe (FIFO), not a regular file"},
+      {"a named pipe where an appended file is",
+       [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "c.dat").c_str(), 0600), 0); },
+       {"c.dat", State::Length, 0, ""},
+       "file \"c.dat\" is a named pipe (FIFO), not a regular file"},
+      {"a directory where an absent file is",
+       [](const TempDir& d) { std::filesystem::create_directory(d / "c.msg"); },
+       {"c.msg", State::Absent, 0, ""}, "file \"c.msg\" is a directory, not a regular file"},
+      {"a directory where a replacement is removed",
+       [](const TempDir& d) {
+         write_file(d / "c.msg", "new\n");
+         std::filesystem::create_directory(d / "c.msg.new");
+       },
+       {"c.msg", State::Content, 0, "old\n"},
+       "cannot remove file \"c.msg.new\": Is a directory"},
+      {"a link to a named pipe where a replaced file is",
+       [](const TempDir& d) {
+         ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+         std::filesystem::create_symlink("pipe", d / "c.msg");
+       },
+       {"c.msg", State::Content, 0, "old\n"},
+       "file \"c.msg\" is a named pipe (FIFO), not a regular file"},
+      {"an appended file cut short", [](const TempDir& d) { write_file(d / "c.dat", "short"); },
+       {"c.dat", State::Length, 8, ""},
+       "file \"c.dat\" holds 5 bytes, fewer than the 8 it held before the frame"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    write_file(d / "a.dat", "frame 1 frame 2 ");
+    write_file(d / "a.ctl", "descriptor of frame 2\n");
+    c.make(d);
+    const ChildResult result = run_in_child_bounded(
+        [&] {
+          const RestoreResult restored = restore_files(
+              {kStamp,
+               {{"a.dat", State::Length, 8, ""},
+                {"a.ctl", State::Content, 0, "descriptor of frame 1\n"},
+                c.file}});
+          std::cout << restored.failure << '\n'
+                    << read_file("a.dat") << '\n'
+                    << read_file("a.ctl");
+        },
+        d.path());
+    EXPECT_EQ(result.exit_status, kChildReturned) << describe(result);
+    EXPECT_EQ(result.out, c.failure + "\nframe 1 frame 2 \ndescriptor of frame 2\n");
+  }
+}
+
 // What a run does with a journal it finds at start-up.
 struct RecoverUnfinishedFrame : ::testing::Test {
   TempDir dir;
   ChildResult recover() {
-    return run_in_child(
+    return run_in_child_bounded(
         [] {
           recover_unfinished_frame();
           stop_run_quietly(kStopNormal);
@@ -250,6 +335,37 @@ TEST_F(RecoverUnfinishedFrame, DamagedJournalEndsTheRunAndIsKept) {
   EXPECT_TRUE(std::filesystem::exists(dir / "tevanor.journal"));
 }
 
+// A journal is read without blocking and no further than a journal can
+// reach: a named pipe, or a file larger than any journal, is no journal.
+TEST_F(RecoverUnfinishedFrame, JournalThatIsNoFileOrTooLargeEndsTheRunAndIsKept) {
+  const std::string check = "; check the output files, then remove it\n";
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string err;
+  } cases[] = {
+      {"a named pipe",
+       [](const std::filesystem::path& journal) { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); },
+       "tevanor: file \"tevanor.journal\" is a named pipe (FIFO), not a frame journal" + check},
+      {"a file of 32 MiB",
+       [](const std::filesystem::path& journal) {
+         write_file(journal, kSampleText);
+         std::filesystem::resize_file(journal, 32u << 20);
+       },
+       "tevanor: file \"tevanor.journal\" holds more than 17825792 bytes, more than a frame "
+       "journal holds" + check},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "tevanor.journal");
+    c.make(dir / "tevanor.journal");
+    const ChildResult result = recover();
+    EXPECT_EQ(result.exit_status, 127) << describe(result);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir / "tevanor.journal")));
+  }
+}
+
 TEST_F(RecoverUnfinishedFrame, FileThatCannotBeRestoredEndsTheRunAndKeepsTheJournal) {
   write_file(dir / "sigma_lev.dat", "short");
   write_file(dir / "tevanor.journal", kSampleText);
@@ -270,7 +386,7 @@ TEST(BeginFrame, JournalLastsUntilTheFrameFinishes) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f);
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f, RunSettings{});
         if (!std::filesystem::exists("tevanor.journal")) stop_run("no journal", 3);
         write_file("a.dat", "frame 1 frame 2 ");
         finish_frame();
@@ -282,9 +398,16 @@ TEST(BeginFrame, JournalLastsUntilTheFrameFinishes) {
   EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"a.dat", "tevanor.frames"}));
   EXPECT_EQ(read_file(dir / "a.dat"), "frame 1 frame 2 ");
   // The frame joined the record of frames held, with the file's length
-  // after it (and no "storm_center" here to take the minutes from).
-  EXPECT_EQ(read_file(dir / "tevanor.frames"),
-            "tevanor frames held\nframe 19 180\n2024-09-10_03:00:00\nlength 16 a.dat\nend\n");
+  // after it (and no "storm_center" here to take the minutes from), and
+  // the record keeps the frame's settings.
+  const std::string record = read_file(dir / "tevanor.frames");
+  EXPECT_TRUE(record.ends_with("\nframe 19 180\n2024-09-10_03:00:00\nlength 16 a.dat\nend\n"))
+      << record;
+  HeldRecord held;
+  std::string fault;
+  ASSERT_EQ(parse_held_frames(record, held, fault), EntriesRead::Complete) << fault;
+  EXPECT_TRUE(held.has_settings);
+  EXPECT_EQ(first_differing_setting(held.settings, RunSettings{}), 0);
 }
 
 TEST(BeginFrame, RunEndingInTheFrameRestoresItsFiles) {
@@ -294,7 +417,7 @@ TEST(BeginFrame, RunEndingInTheFrameRestoresItsFiles) {
         write_file("a.dat", "frame 1 ");
         write_file("a.ctl", "descriptor 1\n");
         begin_frame({{"a.dat", FileKind::AppendedRecords}, {"a.ctl", FileKind::Descriptor}},
-                    "2024-09-10_03:00:00", 180.0f);
+                    "2024-09-10_03:00:00", 180.0f, RunSettings{});
         write_file("a.dat", "frame 1 fra");
         write_file("a.ctl", "descriptor 2\n");
         fail_run("tevanor: cannot write file \"a.dat\": No space left on device");
@@ -319,7 +442,8 @@ TEST(BeginFrame, LibraryExitInTheFrameRestoresItsFilesWithTheFailureStatus) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, "2024-09-10_03:00:00", 180.0f);
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, "2024-09-10_03:00:00", 180.0f,
+                    RunSettings{});
         write_file("a.dat", "frame 1 fra");
         std::fputs("\nlibgomp: Thread creation failed: Resource temporarily unavailable\n", stderr);
         std::exit(1);
@@ -339,7 +463,7 @@ TEST(BeginFrame, StopBeforeTheFrameWroteAnythingSaysNothingMore) {
   const ChildResult result = run_in_child(
       [] {
         write_file("a.dat", "frame 1 ");
-        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f);
+        begin_frame({{"a.dat", FileKind::AppendedRecords}}, kStamp, 180.0f, RunSettings{});
         stop_run(kStopNormal);
       },
       dir.path());

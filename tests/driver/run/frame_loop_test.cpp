@@ -104,6 +104,41 @@ TEST_F(FrameLoop, FileWithoutFrames) {
   EXPECT_TRUE(ends_with_closing_lines(r.out)) << r.out;
 }
 
+// The sample tool's history file without frames, every product on: the
+// run ends as a normal one does, with a warning that names the file; each
+// output file that did not exist is left empty, and one that did keeps
+// its content.
+TEST_F(FrameLoop, FileWithoutFramesIsSaidAndLeavesNewFilesEmpty) {
+  const auto made = run_program(environment("TEVANOR_TOOLS") + "/make_sample_history",
+                                {"-o", "empty.nc", "--frames", "0"}, dir.path());
+  ASSERT_EQ(made.exit_status, 0) << describe(made);
+  write_file(dir / "storm_center", kHistoryStormCenter);
+  const std::string earlier = "an earlier forecast's line\n";
+  write_file(dir / "fcst_track.txt", earlier);
+  auto args = tevanor_arguments("empty.nc");
+  for (const int product : {2, 3, 4, 5, 6, 7, 9}) set_argument(args, product, "1");
+  const auto r = run(args);
+  EXPECT_EQ(r.exit_status, 0) << describe(r);
+  EXPECT_EQ(r.err,
+            "tevanor: warning: the history file \"empty.nc\" holds no frames: nothing is "
+            "written, and the output files that did not exist are left empty\n");
+  EXPECT_TRUE(ends_with_closing_lines(r.out)) << r.out;
+  const std::vector<std::string> outputs = {
+      "atcf_track.msg", "atcf_track.txt", "bas2d_std.ctl",  "bas2d_std.dat",  "basic_std.ctl",
+      "basic_std.dat",  "basic_std.msg",  "basic_std.txt",  "cfads_demo.ctl", "cfads_demo.dat",
+      "fcst_track.msg", "fcst_track.txt", "height_cpr.ctl", "height_cyl.ctl", "height_cyl.dat",
+      "height_lev.dat", "height_rot.ctl", "height_std.ctl", "press_lev.dat",  "press_rot.ctl",
+      "press_std.ctl",  "sigma_lev.dat",  "sigma_rot.ctl",  "sigma_std.ctl",  "swath_std.ctl",
+      "swath_std.dat"};
+  for (const std::string& name : outputs)
+    EXPECT_EQ(read_file(dir / name), name == "fcst_track.txt" ? earlier : "") << name;
+  std::vector<std::string> expected = outputs;
+  expected.insert(expected.end(), {"empty.nc", "storm_center"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(directory_entries(dir.path()), expected);
+  EXPECT_EQ(read_file(dir / "storm_center"), kHistoryStormCenter);
+}
+
 TEST_F(FrameLoop, HistoryFileThatCannotBeOpened) {
   const std::string missing = (dir / "missing.nc").string();
   write_file(dir / "storm_center", kHistoryStormCenter);
@@ -158,6 +193,40 @@ TEST_F(FrameLoop, VariableWhoseInformationIsRefusedIsSkipped) {
   const auto r = run(tevanor_arguments(history));
   EXPECT_EQ(r.out.find(" U10 "), std::string::npos);
   EXPECT_NE(r.out.find(" V10 "), std::string::npos);
+}
+
+// An active field of a type the reader does not take, which this run
+// does not need, is skipped with a warning that says how it is stored and
+// what the run reads it as; the run goes on.
+TEST_F(FrameLoop, FieldOfAnotherTypeTheRunDoesNotNeedIsSkippedWithAWarning) {
+  struct Case {
+    const char* what;
+    std::string name, from, to;  // the field, its declaration changed
+    std::string value;           // its values then
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"Z0 stored as int", "Z0", "  float Z0(", "  int Z0(", "1",
+       "tevanor: warning: history field \"Z0\" is skipped: it is stored as int with "
+       "\"FieldType\" 104, and the run reads it as float with \"FieldType\" 104 or double "
+       "with \"FieldType\" 105\n"},
+      {"NPREC stored as short", "NPREC", "  int NPREC(", "  short NPREC(", "720",
+       "tevanor: warning: history field \"NPREC\" is skipped: it is stored as short with "
+       "\"FieldType\" 106, and the run reads it as int with \"FieldType\" 106\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(
+        SpoiltHistory({.frames = 1}).replace(c.from, c.to).values(c.name, c.value).write(history));
+    write_file(dir / "storm_center", kHistoryStormCenter);
+    const auto r = run(tevanor_arguments(history));
+    EXPECT_EQ(r.exit_status, 0) << describe(r);
+    ASSERT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    // After the access layer's line that refuses the type, nothing else.
+    EXPECT_EQ(r.err.substr(r.err.size() - c.warning.size()), c.warning);
+    for (const std::string& name : directory_entries(dir.path()))
+      if (name != "history.nc" && name != "history.nc.cdl") std::filesystem::remove(dir / name);
+  }
 }
 
 TEST_F(FrameLoop, MissingDomainAttributeStops) {

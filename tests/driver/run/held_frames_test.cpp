@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bounded_child.hpp"
 #include "directory_snapshot.hpp"
 #include "exit_statuses.hpp"
 #include "fault_injection.hpp"
@@ -28,8 +29,6 @@ using namespace tevanor::test;
 namespace {
 
 constexpr int kFrames = 5;
-// Every run ends within this, or the test fails (a run that hangs).
-constexpr int kTimeoutSeconds = 60;
 
 const std::string kAllFrames = "all.nc";  // the five frames in one file
 const std::vector<std::string> kStamps = {"2024-09-10_00:00:00", "2024-09-10_03:00:00",
@@ -47,7 +46,7 @@ ChildResult run(const std::filesystem::path& dir, const std::string& history,
   set_argument(args, 29, std::to_string(kFrames));
   if (product != 0) set_argument(args, product, "1");
   return run_program_with_fault(environment("TEVANOR_BIN"), args, dir, fault, {}, "",
-                                kTimeoutSeconds);
+                                kChildTimeoutSeconds);
 }
 
 std::string held(int frame) {
@@ -102,8 +101,8 @@ std::vector<HeldFrame> sample_frames() {
           {"2024-09-10_03:00:00", 180.5f, false, 0.0f, {{"fcst_track.txt", 134}}}};
 }
 
-const std::string kSampleText =
-    "tevanor frames held\n"
+// The frames of a record, as every version writes them.
+const std::string kSampleFrames =
     "frame 19 0\n"
     "2024-09-10_00:00:00\n"
     "center 0\n"
@@ -114,26 +113,152 @@ const std::string kSampleText =
     "length 134 fcst_track.txt\n"
     "end\n";
 
-TEST(HeldFramesText, OfARecordAndBack) {
-  EXPECT_EQ(held_frames_text(sample_frames()), kSampleText);
-  std::vector<HeldFrame> read;
-  ASSERT_EQ(parse_held_frames(kSampleText, read), EntriesRead::Complete);
-  EXPECT_EQ(held_frames_text(read), kSampleText);
+// The settings of the tests' command line, with a cyclone number of one
+// digit and a box width with a fraction.
+RunSettings sample_settings() {
+  RunConfig config;
+  read_run_settings(tevanor_arguments("h.nc"), config);
+  config.settings.cyclone_number = " 9";
+  config.settings.box_width = 12.5f;
+  return config.settings;
 }
 
-TEST(HeldFramesText, CutShortOrNotARecord) {
-  for (std::size_t n = 0; n < kSampleText.size(); ++n) {
-    std::vector<HeldFrame> read;
-    EXPECT_NE(parse_held_frames(kSampleText.substr(0, n), read), EntriesRead::Complete) << n;
+// Their lines: the name of each position and its value, a text between
+// quotes and of its width.
+const std::string kSampleSettings =
+    "argument 2 do_sigma 0\n"
+    "argument 3 do_pressure 0\n"
+    "argument 4 do_height 0\n"
+    "argument 5 do_swath 0\n"
+    "argument 6 do_basic 0\n"
+    "argument 7 do_cylinder 0\n"
+    "argument 8 track_tilt 0\n"
+    "argument 9 do_cfad 0\n"
+    "argument 10 keep_rim 0\n"
+    "argument 11 refine_coarse 0\n"
+    "argument 12 surface_layer 0\n"
+    "argument 13 domain_id 1\n"
+    "argument 14 basin_letter \"L\"\n"
+    "argument 15 cyclone_number \" 9\"\n"
+    "argument 16 start_date 2026080100\n"
+    "argument 17 box_width 12.5\n"
+    "argument 18 box_width_d1 20\n"
+    "argument 19 aspect_ratio 0.8\n"
+    "argument 20 grid_spacing 0.1\n"
+    "argument 21 center_on_storm 0\n"
+    "argument 22 cyl_radius 300\n"
+    "argument 23 cyl_dr 0\n"
+    "argument 24 cyl_dazimuth 0\n"
+    "argument 25 technique \"TEVA\"\n"
+    "argument 26 init_wind10 0\n"
+    "argument 27 rereduce_mslp 0\n"
+    "argument 28 accumulate_precip 0\n";
+
+const std::string kFirstLine = "tevanor frames held\n";
+
+TEST(HeldFramesText, OfARecordAndBack) {
+  const struct {
+    const char* what;
+    HeldRecord record;
+    std::string text;
+  } cases[] = {
+      {"with settings", {true, sample_settings(), sample_frames()},
+       kFirstLine + kSampleSettings + kSampleFrames},
+      {"of an earlier version, without", {false, {}, sample_frames()}, kFirstLine + kSampleFrames},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(held_frames_text(c.record), c.text);
+    HeldRecord read;
+    std::string fault;
+    ASSERT_EQ(parse_held_frames(c.text, read, fault), EntriesRead::Complete) << fault;
+    EXPECT_EQ(read.has_settings, c.record.has_settings);
+    EXPECT_EQ(held_frames_text(read), c.text);
   }
-  const std::string head = "tevanor frames held\nframe 19 0\n2024-09-10_00:00:00\n";
-  const std::vector<std::string> damaged = {
-      "tevanor frames\nend\n",    head + "length 4 ../a\nend\n", head + "size 4 a\nend\n",
-      head + "center x\nend\n", "tevanor frames held\nframe 19 x\n2024-09-10_00:00:00\nend\n",
-      head + "end\nend\n"};
-  for (const std::string& text : damaged) {
-    std::vector<HeldFrame> read;
-    EXPECT_EQ(parse_held_frames(text, read), EntriesRead::Damaged) << text;
+}
+
+// A text setting is taken by its width, whatever it holds.
+TEST(HeldFramesText, TextSettingHoldingALineEndOrAQuoteReadsBack) {
+  HeldRecord record{true, sample_settings(), sample_frames()};
+  record.settings.technique = "A\n\"B";
+  const std::string text = held_frames_text(record);
+  HeldRecord read;
+  std::string fault;
+  ASSERT_EQ(parse_held_frames(text, read, fault), EntriesRead::Complete) << fault;
+  EXPECT_EQ(read.settings.technique, "A\n\"B");
+}
+
+TEST(HeldFramesText, RecordCutShortAnywhereSaysSo) {
+  const std::string text = kFirstLine + kSampleSettings + kSampleFrames;
+  for (std::size_t n = 1; n < text.size(); ++n) {
+    HeldRecord read;
+    std::string fault;
+    EXPECT_EQ(parse_held_frames(text.substr(0, n), read, fault), EntriesRead::Incomplete) << n;
+    EXPECT_EQ(fault, "it ends before its last line \"end\"") << n;
+  }
+}
+
+TEST(HeldFramesText, EveryLineThatIsNotARecordsIsNamedWithWhatIsWrong) {
+  const std::string frame = "frame 19 0\n2024-09-10_00:00:00\n";
+  const std::string head = kFirstLine + frame;
+  // The settings up to position 13, then `line` for position 14.
+  const auto setting_14 = [](const std::string& line) {
+    return kFirstLine + kSampleSettings.substr(0, kSampleSettings.find("argument 14 ")) + line;
+  };
+  const std::string in_frame = " a second time in the frame 2024-09-10_00:00:00";
+  const struct {
+    std::string text;
+    std::string fault;
+  } cases[] = {
+      {"", "it is empty"},
+      {"tevanor frames\nend\n", "it does not begin with the line \"tevanor frames held\""},
+      {kFirstLine + "end\n", "it holds no frame"},
+      {head + "end\nend\n", "line 5 follows the last line \"end\""},
+      {head + "size 4 a\nend\n", "line 4 is not a line of a record of frames"},
+      {kFirstLine + "frame 19 nan\n2024-09-10_00:00:00\nend\n",
+       "line 2 gives the frame's minutes as \"nan\", which is not a finite number"},
+      {kFirstLine + "frame 19 -inf\n2024-09-10_00:00:00\nend\n",
+       "line 2 gives the frame's minutes as \"-inf\", which is not a finite number"},
+      {kFirstLine + "frame 19 1e39\n2024-09-10_00:00:00\nend\n",
+       "line 2 gives the frame's minutes as \"1e39\", which is not a finite number"},
+      {kFirstLine + "frame 19 x\n2024-09-10_00:00:00\nend\n",
+       "line 2 gives the frame's minutes as \"x\", which is not a finite number"},
+      {kFirstLine + "frame 20 0\n2024-09-10_00:00:00\nend\n",
+       "line 2 gives the frame's stamp 20 characters, more than the 19 of a stamp"},
+      {kFirstLine + "frame 19 0\n2024-09-10_00:00\nend\nend\n",
+       "line 3 does not hold the frame's stamp of 19 characters alone"},
+      {head + "center inf\nend\n",
+       "line 4 gives the minutes of \"storm_center\" as \"inf\", which is not a finite number"},
+      {head + "center 0\ncenter 0\nend\n",
+       "line 5 gives the minutes of \"storm_center\"" + in_frame},
+      {head + "length 4 ../a\nend\n",
+       "line 4 names \"../a\", which is not a file of this directory"},
+      {head + "length 4 a.dat\nlength 4 a.dat\nend\n",
+       "line 5 names the file \"a.dat\"" + in_frame},
+      {head + "length 9223372036854775808 a.dat\nend\n",
+       "line 4 gives the file \"a.dat\" 9223372036854775808 bytes, more than a file can hold"},
+      {kFirstLine + "argument 2 do_sigma 0\nargument 4 do_height 0\n" + frame + "end\n",
+       "line 3 does not give argument 3 (do_pressure), the setting that comes next"},
+      {kFirstLine + kSampleSettings.substr(0, kSampleSettings.find("argument 5 ")) + frame +
+           "end\n",
+       "line 5 does not give argument 5 (do_swath), the setting that comes next"},
+      {kFirstLine + "argument 2 do_sigma 01\n",
+       "line 2 gives argument 2 (do_sigma) the value \"01\", which the setting cannot have"},
+      {setting_14("argument 14 basin_letter L\n"),
+       "line 14 gives argument 14 (basin_letter) the value \"L\", which the setting cannot have"},
+      {setting_14("argument 14 basin_letter \"LL\"\n"),
+       "line 14 gives argument 14 (basin_letter) the value \"\"LL\"\", which the setting cannot "
+       "have"},
+      {kFirstLine + kSampleSettings.substr(0, kSampleSettings.find("argument 17 ")) +
+           "argument 17 box_width 1e1\n",
+       "line 17 gives argument 17 (box_width) the value \"1e1\", which the setting cannot have"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    HeldRecord read;
+    std::string fault;
+    EXPECT_EQ(parse_held_frames(c.text, read, fault), EntriesRead::Damaged);
+    EXPECT_EQ(fault, c.fault);
   }
 }
 
@@ -248,7 +373,9 @@ TEST(HeldFrames, FilesThatDisagreeWithTheRecordAreRefusedUnchanged) {
        frame_file(1),
        "tevanor: file \"storm_center\" holds the minutes 0, not the 360" + after3 + kWhatToDo},
       {"a record cut short", "tevanor.frames", three.at("tevanor.frames").substr(0, 100),
-       frame_file(4), "tevanor: file \"tevanor.frames\" is not a record of frames" + kWhatToDo},
+       frame_file(4),
+       "tevanor: file \"tevanor.frames\" is not a record of frames: it ends before its last line "
+       "\"end\"" + kWhatToDo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -291,9 +418,9 @@ TEST(HeldFrames, DirectoryOfAnEarlierVersionRunsAsBefore) {
     EXPECT_EQ(next.exit_status, 0) << describe(next);
     Snapshot expected = after_frame(3);
     const std::string record = expected.at("tevanor.frames");
-    // The record starts with frame 3.
-    expected["tevanor.frames"] =
-        "tevanor frames held\n" + record.substr(record.find("frame 19 360\n"));
+    // The record starts with frame 3, after the settings of the run.
+    expected["tevanor.frames"] = record.substr(0, record.find("frame 19 0\n")) +
+                                 record.substr(record.find("frame 19 360\n"));
     EXPECT_EQ(differences(snapshot(dir.path()), expected), std::vector<std::string>{});
   }
 }

@@ -318,20 +318,118 @@ TEST_P(FrameThatCannotBeUsed, StopsBeforeItWrites) {
 INSTANTIATE_TEST_SUITE_P(RefusedRun, FrameThatCannotBeUsed, ::testing::ValuesIn(kFramesThatCannotBeUsed),
                          case_name);
 
-TEST_F(RefusedRun, FieldSkippedForItsTypeIsNamed) {
-  // U10's FieldType says double while it is stored as float: the access
-  // layer refuses to describe it; the storm needs it.
-  make(SpoiltHistory({.frames = 1, .bad_field_type = true}));
+// U10, which the storm needs, in a type the reader does not take: the
+// access layer refuses to describe it (its netCDF type disagrees with its
+// "FieldType"), or describes a logical field. The frame's stop names the
+// field, how it is stored and what the run reads it as, and no warning
+// says it again.
+TEST_F(RefusedRun, FieldSkippedForItsTypeIsNamedWithTheTypeItNeeds) {
+  const std::string needed =
+      "tevanor: history field \"U10\" is needed by this run, and no frame has supplied it: it "
+      "is stored as ";
+  const std::string reads =
+      ", and the run reads it as float with \"FieldType\" 104 or double with \"FieldType\" "
+      "105\n";
+  const struct {
+    const char* what;
+    SpoiltHistory history;
+    std::string stored;
+  } cases[] = {
+      {"float with the FieldType of double", SpoiltHistory({.frames = 1, .bad_field_type = true}),
+       "float with \"FieldType\" 105"},
+      {"int with the FieldType of float",
+       SpoiltHistory({.frames = 1}).replace("  float U10(", "  int U10(").values("U10", "5"),
+       "int with \"FieldType\" 104"},
+      {"logical",
+       SpoiltHistory({.frames = 1})
+           .replace("  float U10(", "  int U10(")
+           .replace("U10:FieldType = 104", "U10:FieldType = 107")
+           .values("U10", "1"),
+       "int with \"FieldType\" 107"},
+  };
   sound_frame();
-  const auto before = snapshot(dir);
-  const auto r = run(all_products());
-  EXPECT_EQ(r.exit_status, kExitFailed) << describe(r);
-  EXPECT_NE(r.err.find("tevanor: warning: history field \"U10\" is skipped: the access layer "
-                       "cannot describe it\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find("tevanor: history field \"U10\" is needed by this run"), std::string::npos);
-  EXPECT_EQ(snapshot(dir), before);
+  forget_held_frames();  // the frames have the sound frame's stamp
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.history.write(history));
+    const auto before = snapshot(dir);
+    const auto r = run(all_products());
+    EXPECT_EQ(r.exit_status, kExitFailed) << describe(r);
+    const std::string last = needed + c.stored + reads;
+    ASSERT_GE(r.err.size(), last.size()) << describe(r);
+    EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last);
+    EXPECT_EQ(r.err.find("tevanor: warning"), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+// Adler-32 of `bytes`: the check a zlib stream ends with, big-endian.
+std::string adler32_check(const std::string& bytes) {
+  constexpr std::uint32_t kModulus = 65521;
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : bytes) {
+    a = (a + c) % kModulus;
+    b = (b + a) % kModulus;
+  }
+  const std::uint32_t check = (b << 16) | a;
+  std::string text;
+  for (int shift : {24, 16, 8, 0}) text += static_cast<char>((check >> shift) & 0xff);
+  return text;
+}
+
+// A netCDF-4 history file whose U10 is stored deflated, the one frame in
+// one chunk of 4 x 7 values 5.0 (little-endian 00 00 a0 40), and that
+// chunk damaged after ncgen: the check at the end of its zlib stream is
+// found in the file by its value and inverted. The file opens and every
+// other field reads; U10 cannot be read. False when the check is not
+// found exactly once.
+bool write_damaged_u10(const std::string& path) {
+  const SpoiltHistory h = SpoiltHistory({.frames = 1})
+                              .replace("U10:MemoryOrder = \"XY \" ;",
+                                       "U10:MemoryOrder = \"XY \" ;\n    U10:_DeflateLevel = 1 ;"
+                                       "\n    U10:_ChunkSizes = 1, 7, 4 ;\n"
+                                       "    U10:_Endianness = \"little\" ;")
+                              .values("U10", "5.f");
+  if (!h.write(path, "netCDF-4")) return false;
+  std::string values;
+  for (int n = 0; n < 4 * 7; ++n) values += std::string("\x00\x00\xa0\x40", 4);
+  const std::string check = adler32_check(values);
+  std::string file = read_file(path);
+  const std::size_t at = file.find(check);
+  if (at == std::string::npos || file.find(check, at + 1) != std::string::npos) return false;
+  for (std::size_t k = 0; k < check.size(); ++k) file[at + k] = static_cast<char>(~file[at + k]);
+  write_file(path, file);
+  return true;
+}
+
+// A field the access layer cannot read (its compressed data damaged): the
+// access layer's lines, the two lines on standard output, then the field
+// named on the error stream before the stop notice, on one thread (storm
+// records only) and with the reader on the helper thread (sigma levels).
+TEST_F(RefusedRun, FieldThatCannotBeReadIsNamedBeforeTheStop) {
+  ASSERT_TRUE(write_damaged_u10(history));
+  write_file(dir / "storm_center", kHistoryStormCenter);
+  const std::string last =
+      "tevanor: history field \"U10\" of the frame 2026-08-01_00:00:00 cannot be read: the "
+      "access layer answers status -1021 (NetCDF error), and the lines before this one say "
+      "why\nSTOP\n";
+  const std::string out_tail =
+      " Error in reading data:\n"
+      " ndim, end_index(1:3) =            2            4            7            1\n";
+  for (const int sigma : {0, 1}) {
+    SCOPED_TRACE(sigma);
+    auto args = tevanor_arguments(history);
+    set_argument(args, kDoSigma, std::to_string(sigma));
+    const auto before = snapshot(dir);
+    const auto r = run(args);
+    EXPECT_EQ(r.exit_status, kExitFailed) << describe(r);
+    ASSERT_GE(r.err.size(), last.size()) << describe(r);
+    EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last);
+    EXPECT_NE(r.err.find("    NetCDF error: "), std::string::npos) << r.err;
+    ASSERT_GE(r.out.size(), out_tail.size()) << describe(r);
+    EXPECT_EQ(r.out.substr(r.out.size() - out_tail.size()), out_tail);
+    EXPECT_EQ(snapshot(dir), before);
+  }
 }
 
 TEST_F(RefusedRun, FieldWithMoreValuesThanTheGridIsRefusedBeforeItsBufferIsSized) {

@@ -1,7 +1,7 @@
 // One run at a time in a working directory: a run refuses a directory
 // whose "tevanor.lock", or the directory itself, another run holds (exit
-// status 75, at once: every run here is given a few seconds, so a run
-// that waits for the lock fails its test), takes one a killed run left,
+// status 75, at once: every run here is watched, and one caught waiting
+// for a lock is ended there and fails its test), takes one a killed run left,
 // and leaves none at its end. Removing or replacing the lock file by hand
 // while a run works, or between another run's open of it and its lock,
 // never lets two runs work at once.
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bounded_child.hpp"
 #include "directory_snapshot.hpp"
 #include "exit_statuses.hpp"
 #include "fault_injection.hpp"
@@ -29,10 +30,6 @@
 using namespace tevanor::test;
 
 namespace {
-
-// A run that is refused ends at once; one that waits for the lock is
-// killed after this and fails its test.
-constexpr int kTimeoutSeconds = 15;
 
 const std::string kLockFile = "tevanor.lock";
 
@@ -78,7 +75,7 @@ struct RunLock : ::testing::Test {
   }
   ChildResult run(const std::vector<std::string>& args, const Fault& fault = {}) {
     return run_program_with_fault(environment("TEVANOR_BIN"), args, dir.path(), fault, {}, "",
-                                  kTimeoutSeconds);
+                                  kChildTimeoutSeconds, waits_for_a_lock);
   }
 };
 
@@ -187,14 +184,14 @@ TEST_F(RunLock, LockFileRemovedOrReplacedBetweenARunsOpenAndItsLock) {
 }
 
 // A run of two frames stops at the end of its first frame, with the
-// frame's journal live; meanwhile the lock file is removed or replaced by
-// hand and a second run is started. It is kept out (the directory is
-// locked): had it come in, it would have taken the live journal for a
-// killed run's and undone the frame. The first run, continued, finds the
-// lock file changed before its second frame and locks the file the name
-// names now; when another run holds that one (a run of another node, which
-// locks only the file), it stops there, and a later run goes on from the
-// frame it holds.
+// frame's journal live; meanwhile a second run is started, with the lock
+// file left in place, or removed or replaced by hand. It is kept out at
+// once (the directory is locked): had it come in, it would have taken the
+// live journal for a killed run's and undone the frame. The first run,
+// continued, finds the lock file changed before its second frame and
+// locks the file the name names now; when another run holds that one (a
+// run of another node, which locks only the file), it stops there, and a
+// later run goes on from the frame it holds.
 struct LockKeptOut : ::testing::Test {
   TempDir dir, clean, pid_dir;
   std::filesystem::path pid_file = pid_dir / "stopped";
@@ -211,36 +208,42 @@ struct LockKeptOut : ::testing::Test {
   }
   ChildResult run(const TempDir& d, const Fault& fault = {},
                   const std::vector<std::pair<std::string, std::string>>& settings = {},
-                  int timeout_seconds = kTimeoutSeconds) {
+                  int timeout_seconds = kChildTimeoutSeconds) {
     auto args = tevanor_arguments("h.nc");
     set_argument(args, 29, "2");
     return run_program_with_fault(environment("TEVANOR_BIN"), args, d.path(), fault, settings, "",
-                                  timeout_seconds);
+                                  timeout_seconds, waits_for_a_lock);
   }
-  // The pid of the first run once it has stopped; 0 when it ended first.
+  // The pid of the first run once it has stopped (its pid written, then
+  // the process seen stopped, so that the test's SIGCONT cannot come
+  // before the stop); 0 when it ended first.
   pid_t wait_until_stopped(const std::atomic<bool>& ended) {
     while (!ended) {
       const std::string text = read_file(pid_file);
-      if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+      if (!text.empty() && text.back() == '\n') {
+        const auto pid = static_cast<pid_t>(std::stol(text));
+        if (process_is_stopped(pid)) return pid;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return 0;
   }
 };
 
-TEST_F(LockKeptOut, SecondRunWhileTheLockFileIsRemovedByHandIsKeptOut) {
+TEST_F(LockKeptOut, SecondRunBesideAWorkingRunIsKeptOut) {
   const std::string relocked =
       "tevanor: warning: \"tevanor.lock\" was removed or replaced while this run held it; it is "
       "locked again\n";
   const struct {
     const char* what;
-    bool replace, other_holds_it;
+    bool remove, replace, other_holds_it;
     int status;
     std::string err;  // of the first run
   } cases[] = {
-      {"removed", false, false, 0, relocked},
-      {"replaced", true, false, 0, relocked},
-      {"replaced by a file another run holds", true, true, kExitBusy,
+      {"left in place", false, false, false, 0, ""},
+      {"removed", true, false, false, 0, relocked},
+      {"replaced", true, true, false, 0, relocked},
+      {"replaced by a file another run holds", true, true, true, kExitBusy,
        "tevanor: another run is working in this directory (\"tevanor.lock\" was removed or "
        "replaced while this run held it, and the other run holds it now); this run stops here\n"},
   };
@@ -255,12 +258,12 @@ TEST_F(LockKeptOut, SecondRunWhileTheLockFileIsRemovedByHandIsKeptOut) {
     std::thread first_run([&] {
       // It waits, stopped, for the second run: given that time as well.
       first = run(dir, {"unlink", "tevanor.journal", 1, "stop"},
-                  {{"TEVANOR_STOPPED_PID", pid_file.string()}}, 4 * kTimeoutSeconds);
+                  {{"TEVANOR_STOPPED_PID", pid_file.string()}}, 4 * kChildTimeoutSeconds);
       ended = true;
     });
     const pid_t pid = wait_until_stopped(ended);
     EXPECT_NE(pid, 0) << "the first run did not stop";
-    std::filesystem::remove(dir / kLockFile);
+    if (c.remove) std::filesystem::remove(dir / kLockFile);
     if (c.replace) write_file(dir / kLockFile, "");
     HeldLock other(dir / kLockFile, O_RDONLY);
     if (!c.other_holds_it) other.release();

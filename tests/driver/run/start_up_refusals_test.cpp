@@ -2,8 +2,9 @@
 // with a message that says what is wrong: a "storm_center" the first frame
 // cannot start from, history paths that name no regular file or another
 // file than they say, history files the access layer cannot open, domain
-// spacings that spread the grid over more than the sphere, and frames whose
-// forecast hour no record can hold. Each run is the program on a small
+// spacings that spread the grid over more than the sphere, frames whose
+// forecast hour or storm no record can hold, and rewritten files the run
+// may not write. Each run is the program on a small
 // history file made with ncgen, in a fresh directory or one that holds a
 // sound frame, killed at a time limit should it block; the directory is checked
 // to be as it was.
@@ -142,6 +143,62 @@ TEST_F(StartUpRefusal, StormCenterIsCheckedBeforeTheHistoryFileIsOpened) {
   expect_refused(all_products(history), kExitDiagnostic,
                  std::string("tevanor: file \"storm_center\" does not exist") + kMustHold);
   EXPECT_TRUE(directory_entries(dir.path()).empty());
+}
+
+// ---- rewritten files the run may not write -----------------------------------------
+
+// "storm_center" and "tevanor.frames" are rewritten in every frame, as the
+// descriptors are: one that the run may not write (its mode, or its link's
+// target's) is refused as a descriptor is, before anything is written. The
+// runs are made as a user other than root, whom the modes bind.
+TEST_F(StartUpRefusal, RewrittenFileTheRunMayNotWriteIsRefusedUpFront) {
+  make();
+  TempDir targets;
+  for (const fs::path& d : {dir.path(), sources.path(), targets.path()})
+    fs::permissions(d, fs::perms::all);
+  const auto run_as_other_user = [&](const std::string& file) {
+    return run_program_prepared(environment("TEVANOR_BIN"), all_products(file), dir.path(),
+                                leave_root);
+  };
+  const auto read_only = [](const fs::path& file) {
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* file;  // the file refused
+  } cases[] = {
+      {"storm_center read-only", [&] { read_only(dir / kStormCenter); }, kStormCenter},
+      {"storm_center a link to a read-only file",
+       [&] {
+         fs::rename(dir / kStormCenter, targets / kStormCenter);
+         read_only(targets / kStormCenter);
+         fs::create_symlink(targets / kStormCenter, dir / kStormCenter);
+       },
+       kStormCenter},
+      {"tevanor.frames read-only after a frame",
+       [&] {
+         const auto first = run_as_other_user(history);
+         ASSERT_EQ(first.exit_status, 0) << describe(first);
+         read_only(dir / "tevanor.frames");
+       },
+       "tevanor.frames"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : directory_entries(dir.path())) fs::remove_all(dir / name);
+    fs::remove_all(targets / kStormCenter);
+    write_file(dir / kStormCenter, kHistoryStormCenter);
+    fs::permissions(dir / kStormCenter, fs::perms::all & ~fs::perms::owner_exec &
+                                            ~fs::perms::group_exec & ~fs::perms::others_exec);
+    c.make();
+    const Snapshot before = snapshot(dir.path());
+    const auto r = run_as_other_user(history);
+    EXPECT_EQ(r.exit_status, kExitDiagnostic) << describe(r);
+    EXPECT_EQ(r.err, "tevanor: cannot open file \"" + std::string(c.file) +
+                         "\": Permission denied\n");
+    EXPECT_EQ(differences(snapshot(dir.path()), before), std::vector<std::string>{});
+  }
 }
 
 // ---- the first guess ----------------------------------------------------------------
@@ -304,6 +361,38 @@ TEST_F(StartUpRefusal, FrameWhoseForecastHourNoRecordCanHoldIsRefused) {
   const auto r = run(tevanor_arguments(history));
   EXPECT_EQ(r.exit_status, 0) << describe(r);
   EXPECT_EQ(read_file(dir / "fcst_track.txt").substr(0, 20), " 2026080100  999  59");
+}
+
+// The records write the storm's minimum pressure and maximum wind in the
+// ATCF records' whole mb (five columns) and whole kt (four): a storm beyond
+// them is refused before its records are written, and the frame is undone.
+TEST_F(StartUpRefusal, FrameWhoseStormNoRecordCanHoldIsRefused) {
+  const struct {
+    const char* what;
+    SpoiltHistory file;
+    std::string err;
+  } cases[] = {
+      {"a sea-level pressure of 1e7 Pa", SpoiltHistory({.frames = 1}).values("MSLP", "1e7f"),
+       "tevanor: the storm's minimum pressure (100000 mb) is a value the records' pressure "
+       "columns cannot hold: a frame's minimum pressure lies in -9999..99999 mb (rounded to "
+       "whole mb, as the ATCF records write it)\n"},
+      {"a 10 m wind of 10 km/s",
+       SpoiltHistory({.frames = 1}).values("U10", "6000.f").values("V10", "8000.f"),
+       "tevanor: the storm's maximum wind (10000 m/s) is a value the records' wind columns "
+       "cannot hold: a frame's maximum wind lies in 0..9999 kt (rounded to whole kt, as the "
+       "ATCF records write it: below 5144.19 m/s)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    make(c.file);
+    for (const auto& name : directory_entries(dir.path())) fs::remove_all(dir / name);
+    write_file(dir / kStormCenter, kHistoryStormCenter);
+    // "storm_center" has its new fix by then, and gets the old one back.
+    expect_refused(tevanor_arguments(history), kExitFailed,
+                   c.err + "tevanor: the frame 2026-08-01_00:00:00 did not finish; its output "
+                           "files are restored to their state before it\n");
+    EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{kStormCenter});
+  }
 }
 
 // A time stamp shorter than the file's 19 characters is padded with NULs:

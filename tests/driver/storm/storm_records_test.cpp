@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 
+#include "bounded_child.hpp"
 #include "message_streams.hpp"
 #include "storm_test_grid.hpp"
 
@@ -247,6 +249,70 @@ TEST_F(StormRecordsTest, CentreNotWellDefinedGetsTheNoticeAndNoAtcfRecord) {
   EXPECT_EQ(read_text(dir.file("atcf_track.txt")), "earlier atcf line\n");
   EXPECT_EQ(read_text(dir.file("atcf_track.msg")), atcf_columns());
   for (OutputFile* f : {&fcst_msg, &fcst_txt, &atcf_msg, &atcf_txt}) EXPECT_FALSE(f->is_open());
+}
+
+// The narrowest columns of the minimum pressure and the maximum wind are
+// the ATCF records' five of whole mb and four of whole kt: at their limits
+// every column holds its value.
+TEST_F(StormRecordsTest, StormAtTheColumnsLimitsIsWrittenWithoutAsterisks) {
+  config.switches.basin_code = "AL";
+  config.settings.cyclone_number = "09";
+  config.settings.technique = "TEVA";
+  fix.storm_lon = -76.5f;
+  fix.storm_lat = 25.4f;
+  fix.pmin = 99999.49f;
+  fix.vmax = 5144.18f;
+  fix.pmin_mb = 99999;
+  fix.vmax_kt = 9999;
+  fix.well_defined = true;
+
+  write();
+
+  EXPECT_NE(out_.str().find(" Max 10m Wind (m/s) & Min MSLP (mb) =  5144.18018 99999.49219\n"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_EQ(read_text(dir.file("fcst_track.txt")),
+            "earlier track line\n"
+            " 2026091512    0   0    0   -76.50000  25.40000 99999.492 5144.180\n");
+  const std::string atcf = read_text(dir.file("atcf_track.txt"));
+  EXPECT_EQ(atcf.substr(0, atcf.find('\n', 18) + 1),
+            "earlier atcf line\n"
+            "AL, 09, 2026091512, 00, TEVA,   0, 254N,  765W,9999,99999, XX,  34, NEQ,"
+            "    0,    0,    0,    0, 1050,    0,   0\n");
+}
+
+TEST(StormRecordValuesTest, ValuesBeyondTheColumnsStopTheRunNamingThem) {
+  const std::string pressure =
+      " mb) is a value the records' pressure columns cannot hold: a frame's minimum pressure "
+      "lies in -9999..99999 mb (rounded to whole mb, as the ATCF records write it)\n";
+  const std::string wind =
+      " m/s) is a value the records' wind columns cannot hold: a frame's maximum wind lies in "
+      "0..9999 kt (rounded to whole kt, as the ATCF records write it: below 5144.19 m/s)\n";
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float pmin, vmax;
+    std::string err;  // empty: taken
+  } cases[] = {
+      {99999.49f, 5144.18f, ""},
+      {-9999.49f, 0.0f, ""},
+      {99999.5f, 50.0f, "tevanor: the storm's minimum pressure (99999.5" + pressure},
+      {-9999.5f, 50.0f, "tevanor: the storm's minimum pressure (-9999.5" + pressure},
+      {1e30f, 50.0f, "tevanor: the storm's minimum pressure (1e+30" + pressure},
+      {nan, 50.0f, "tevanor: the storm's minimum pressure (nan" + pressure},
+      {980.0f, 5144.19f, "tevanor: the storm's maximum wind (5144.19" + wind},
+      {980.0f, inf, "tevanor: the storm's maximum wind (inf" + wind},
+      {980.0f, nan, "tevanor: the storm's maximum wind (nan" + wind},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    StormFix fix;
+    fix.pmin = c.pmin;
+    fix.vmax = c.vmax;
+    const auto r = test::run_in_child_bounded([&] { check_record_values(fix); });
+    EXPECT_EQ(r.exit_status, c.err.empty() ? test::kChildReturned : 1) << test::describe(r);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST(ForecastTimeTest, RoundsMinutesHalfAwayFromZero) {
