@@ -65,6 +65,7 @@ struct Helper {
   bool gate_open = true;
   int progress = 0;            // the parts of the work done
   SharedLoop* loop = nullptr;  // the frame's loop that the team may join
+  Helper* inherited = nullptr; // the one a fork's child had from its parent
 };
 
 // Whether the frame runs a loop with chunks left to take (the helper's
@@ -97,13 +98,13 @@ void join_loop_with_team(Helper& h) {
 Helper* the_helper = nullptr;
 
 // After a fork the child has no helper thread, and a lock the parent held
-// stays held: the child starts from a new helper (the parent's is kept, as
-// it is never destroyed).
-Helper* parents_helper = nullptr;
-
+// stays held: the child starts from a new helper, which keeps the parent's
+// (never destroyed) reachable. A pointer only ever written would be left
+// out by the compiler, and the parent's helper would then count as leaked.
 void new_helper_in_child() {
-  parents_helper = the_helper;
-  the_helper = new Helper();
+  Helper* fresh = new Helper();
+  fresh->inherited = the_helper;
+  the_helper = fresh;
 }
 
 Helper& helper() {
