@@ -30,6 +30,7 @@ struct Closer {
   // In order; the first stays until its close has been made.
   std::deque<PendingClose> pending;
   bool started = false;  // the thread exists
+  bool running = false;  // the thread has started and waits for closes
   std::string failure;   // the diagnostic of the first close that failed
   Closer* inherited = nullptr;  // the one a fork's child had from its parent
 };
@@ -68,6 +69,8 @@ Closer& closer() {
 
 void close_in_turn(Closer& c) {
   std::unique_lock<std::mutex> lock(c.mutex);
+  c.running = true;
+  c.changed.notify_all();
   for (;;) {
     c.changed.wait(lock, [&c] { return !c.pending.empty(); });
     const int fd = c.pending.front().fd;
@@ -85,7 +88,7 @@ void close_in_turn(Closer& c) {
 void close_replaced_content(int fd, std::string name) {
   Closer& c = closer();
   {
-    std::lock_guard<std::mutex> lock(c.mutex);
+    std::unique_lock<std::mutex> lock(c.mutex);
     if (!c.started) {
       try {
         std::thread(close_in_turn, std::ref(c)).detach();
@@ -93,6 +96,10 @@ void close_replaced_content(int fd, std::string name) {
       } catch (const std::system_error&) {
       }
     }
+    // The caller goes on once the thread has started (the runtime may take
+    // memory there) and waits under the mutex: from then on the thread
+    // takes and frees memory only under the mutex, which a fork waits for.
+    c.changed.wait(lock, [&c] { return !c.started || c.running; });
     if (c.started) {
       c.pending.push_back({fd, std::move(name)});
       c.changed.notify_all();

@@ -56,6 +56,7 @@ struct Helper {
   std::mutex mutex;
   std::condition_variable changed;
   bool started = false;        // the helper thread exists
+  bool ready = false;          // it and its team have started and wait for work
   bool pending = false;        // work handed over, not yet taken
   bool busy = false;           // work handed over and not finished
   int frame_threads = 0;       // the frame's thread count, while work runs
@@ -150,6 +151,11 @@ void helper_thread(Helper& h, int team) {
   // their stops are deferred too.
 #pragma omp parallel
   if (omp_get_thread_num() > 0) join_helper_team();
+  {
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    h.ready = true;
+  }
+  h.changed.notify_all();
   for (;;) {
     std::function<void()> work;
     {
@@ -164,6 +170,10 @@ void helper_thread(Helper& h, int team) {
       h.pending = false;
     }
     run_failing_on_allocation(work);
+    // The work's captures are freed before the frame learns that it has
+    // ended: once it has, this thread neither takes nor frees memory, so a
+    // fork of the process then (a test's) finds no allocator lock held.
+    work = nullptr;
     {
       const std::lock_guard<std::mutex> lock(h.mutex);
       h.busy = false;
@@ -205,6 +215,12 @@ void start_helper(Helper& h, int threads) {
     fail_thread_creation();
   }
   h.started = true;
+  // The frame goes on once the helper's threads have started (the runtime
+  // takes memory there): from then on they take and free memory only
+  // within the work, so a fork of the process between two pieces of work
+  // (a test's) finds no allocator lock held.
+  std::unique_lock<std::mutex> lock(h.mutex);
+  h.changed.wait(lock, [&h] { return h.ready; });
 }
 
 }  // namespace
