@@ -1,7 +1,8 @@
-// Children that cannot hang a test: run_program and run_in_child with a
-// time limit. A child that blocks (on a named pipe, say) is killed after
-// the time below, and the result says so instead of a test that never
-// ends. It is a guard, not a measure: a sound run ends long before it.
+// Children that cannot hang a test: run_program and run_in_child with the
+// time limit kChildTimeoutSeconds (run_program.hpp; their defaults take it
+// too). A child that blocks (on a named pipe, say) is killed after it, and
+// the result says so instead of a test that never ends. It is a guard, not
+// a measure: a sound run ends long before it.
 //
 // Also a watch that catches a child waiting for a lock, a child that gives
 // up root, for tests of permissions that root passes over, and a program
@@ -29,8 +30,6 @@
 #include "run_program.hpp"
 
 namespace tevanor::test {
-
-inline constexpr int kChildTimeoutSeconds = 120;
 
 // The user and group a child run as root takes for permission tests.
 inline constexpr uid_t kNobody = 65534;

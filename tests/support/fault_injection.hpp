@@ -53,7 +53,7 @@ inline ChildResult run_program_with_fault(const std::string& program,
                                           const std::vector<std::pair<std::string, std::string>>&
                                               settings = {},
                                           const std::string& call_log = "",
-                                          int timeout_seconds = 0,
+                                          int timeout_seconds = kChildTimeoutSeconds,
                                           const ChildWatch& watch = {}) {
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());

@@ -104,6 +104,12 @@ struct ChildResult {
   std::string err;       // everything written to the error stream
 };
 
+// How long a child may run unless its caller says otherwise: a guard, not
+// a measure (a sound run ends long before it), so that a child that blocks
+// (on a named pipe, a lock, a lock the fork inherited) fails its test
+// instead of leaving it waiting for ever. A timeout of 0 waits without one.
+inline constexpr int kChildTimeoutSeconds = 120;
+
 // Exit status of a child whose program could not be started (or whose
 // working directory could not be entered).
 inline constexpr int kChildCannotStart = 126;
@@ -160,7 +166,7 @@ inline int wait_for_child(pid_t pid, int timeout_seconds, ChildResult& result,
 // 0, and while `watch` does not catch the child) and collects the result.
 template <typename Body>
 ChildResult run_child(const std::filesystem::path& working_directory, Body body,
-                      int timeout_seconds = 0, const ChildWatch& watch = {}) {
+                      int timeout_seconds = kChildTimeoutSeconds, const ChildWatch& watch = {}) {
   const TempDir capture;
   const auto out_file = capture / "stdout";
   const auto err_file = capture / "stderr";
@@ -200,7 +206,7 @@ ChildResult run_child(const std::filesystem::path& working_directory, Body body,
 // has not ended by then (a run that would wait for ever).
 inline ChildResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                                const std::filesystem::path& working_directory,
-                               int timeout_seconds = 0) {
+                               int timeout_seconds = kChildTimeoutSeconds) {
   std::vector<std::string> words;
   words.push_back(program);
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -225,7 +231,7 @@ inline ChildResult run_program(const std::string& program, const std::vector<std
 // child is killed when it has not ended by then.
 inline ChildResult run_in_child(const std::function<void()>& function,
                                 const std::filesystem::path& working_directory = {},
-                                int timeout_seconds = 0) {
+                                int timeout_seconds = kChildTimeoutSeconds) {
   return detail::run_child(working_directory, [&] {
     int status = kChildReturned;
     try {
