@@ -35,10 +35,15 @@ inline std::vector<std::string> entry_kinds(const std::filesystem::path& dir,
   for (const std::string& name : names) {
     const fs::path path = dir / name;
     std::string kind = std::to_string(static_cast<int>(fs::symlink_status(path).type()));
-    if (fs::is_symlink(path))
-      kind += " -> " + fs::read_symlink(path).string();
-    else if (fs::is_regular_file(path))
-      kind += " " + std::to_string(fs::file_size(path));
+    // Appended piece by piece: g++ 12 warns (wrongly) of an overflow in
+    // a literal joined to a temporary string.
+    if (fs::is_symlink(path)) {
+      kind += " -> ";
+      kind += fs::read_symlink(path).string();
+    } else if (fs::is_regular_file(path)) {
+      kind += ' ';
+      kind += std::to_string(fs::file_size(path));
+    }
     found.push_back(name + ": " + kind);
   }
   return found;
