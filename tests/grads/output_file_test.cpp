@@ -12,7 +12,6 @@
 #include <functional>
 #include <string>
 
-#include "bounded_child.hpp"
 #include "run_program.hpp"
 
 using namespace tevanor;
@@ -132,7 +131,7 @@ TEST(OutputFile, NameOfSomethingOtherThanARegularFileIsRefusedWithoutBlocking) {
       const fs::path path = dir / "a.dat";
       c.make(path, dir / "pipe");
       const fs::file_type before = fs::symlink_status(path).type();
-      const auto result = test::run_in_child_bounded([&] {
+      const auto result = test::run_in_child([&] {
         OutputFile file(path.string(), kind);
         file.open();
       });

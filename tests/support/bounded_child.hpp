@@ -1,12 +1,8 @@
-// Children that cannot hang a test: run_program and run_in_child with the
-// time limit kChildTimeoutSeconds (run_program.hpp; their defaults take it
-// too). A child that blocks (on a named pipe, say) is killed after it, and
-// the result says so instead of a test that never ends. It is a guard, not
-// a measure: a sound run ends long before it.
-//
-// Also a watch that catches a child waiting for a lock, a child that gives
-// up root, for tests of permissions that root passes over, and a program
-// started after a preparation of the child.
+// Children that cannot hang a test (run_program and run_in_child kill a
+// child after kChildTimeoutSeconds), watched more closely: a watch that
+// catches a child waiting for a lock, a child that gives up root, for
+// tests of permissions that root passes over, and a program started after
+// a preparation of the child.
 //
 // Header-only; POSIX, and Linux's /proc for the watch.
 #pragma once
@@ -98,40 +94,21 @@ inline bool waits_for_a_lock(pid_t pid) {
   return false;
 }
 
-// run_program, killed after kChildTimeoutSeconds.
-inline ChildResult run_program_bounded(const std::string& program,
-                                       const std::vector<std::string>& arguments,
-                                       const std::filesystem::path& working_directory) {
-  return run_program(program, arguments, working_directory, kChildTimeoutSeconds);
-}
-
-// run_program_bounded with `prepare` called in the child before the
+// run_program with `prepare` called in the child before the
 // program is started (to leave root, to set a limit); a `prepare` that
 // returns false ends the child with kChildCannotStart.
 inline ChildResult run_program_prepared(const std::string& program,
                                         const std::vector<std::string>& arguments,
                                         const std::filesystem::path& working_directory,
                                         const std::function<bool()>& prepare) {
-  std::vector<std::string> words{program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  const detail::ProgramCall call(program, arguments);
   return detail::run_child(working_directory, [&] {
     if (!prepare()) {
       std::fprintf(stderr, "cannot prepare the run of %s\n", program.c_str());
       ::_exit(kChildCannotStart);
     }
-    ::execv(program.c_str(), argv.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
-    ::_exit(kChildCannotStart);
-  }, kChildTimeoutSeconds);
-}
-
-// run_in_child, killed after kChildTimeoutSeconds.
-inline ChildResult run_in_child_bounded(const std::function<void()>& function,
-                                        const std::filesystem::path& working_directory = {}) {
-  return run_in_child(function, working_directory, kChildTimeoutSeconds);
+    call.exec();
+  });
 }
 
 }  // namespace tevanor::test

@@ -34,13 +34,14 @@ inline std::vector<std::string> entry_kinds(const std::filesystem::path& dir,
   std::vector<std::string> found;
   for (const std::string& name : names) {
     const fs::path path = dir / name;
-    std::string kind = std::to_string(static_cast<int>(fs::symlink_status(path).type()));
+    const fs::file_status status = fs::symlink_status(path);
+    std::string kind = std::to_string(static_cast<int>(status.type()));
     // Appended piece by piece: g++ 12 warns (wrongly) of an overflow in
     // a literal joined to a temporary string.
-    if (fs::is_symlink(path)) {
+    if (fs::is_symlink(status)) {
       kind += " -> ";
       kind += fs::read_symlink(path).string();
-    } else if (fs::is_regular_file(path)) {
+    } else if (fs::is_regular_file(status)) {
       kind += ' ';
       kind += std::to_string(fs::file_size(path));
     }

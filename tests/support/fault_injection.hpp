@@ -55,11 +55,7 @@ inline ChildResult run_program_with_fault(const std::string& program,
                                           const std::string& call_log = "",
                                           int timeout_seconds = kChildTimeoutSeconds,
                                           const ChildWatch& watch = {}) {
-  std::vector<std::string> words{program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  const detail::ProgramCall call(program, arguments);
   const std::string shim = environment("TEVANOR_FAULT_SHIM");
   const std::string setting = fault.text();
   std::string asan = environment("ASAN_OPTIONS");
@@ -70,9 +66,7 @@ inline ChildResult run_program_with_fault(const std::string& program,
     if (!call_log.empty()) ::setenv("TEVANOR_CALL_LOG", call_log.c_str(), 1);
     ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     for (const auto& [name, value] : settings) ::setenv(name.c_str(), value.c_str(), 1);
-    ::execv(program.c_str(), argv.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
-    ::_exit(kChildCannotStart);
+    call.exec();
   }, timeout_seconds, watch);
 }
 

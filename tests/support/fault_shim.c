@@ -212,12 +212,12 @@ int close(int fd) {
   if (g_action == kNone || strcmp(g_call, "close") != 0) return real(fd);
   char path[PATH_MAX];
   if (!descriptor_path(fd, path, sizeof path) || !chosen("close", path)) return real(fd);
-  if (g_action == kEio) {
+  if (other_call_fault()) {
+    const int fault = errno;
     real(fd);
-    errno = EIO;
+    errno = fault;
     return -1;
   }
-  if (other_call_fault()) return -1;
   const int result = real(fd);
   if (g_action == kKillAfter) kill_self();
   return result;

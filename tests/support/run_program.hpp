@@ -126,6 +126,32 @@ using ChildWatch = std::function<bool(pid_t)>;
 
 namespace detail {
 
+// A program and its arguments as execv takes them, made before a fork (the
+// child then only calls exec).
+class ProgramCall {
+ public:
+  ProgramCall(const std::string& program, const std::vector<std::string>& arguments)
+      : words_{program} {
+    words_.insert(words_.end(), arguments.begin(), arguments.end());
+    for (auto& word : words_) argv_.push_back(word.data());
+    argv_.push_back(nullptr);
+  }
+  ProgramCall(const ProgramCall&) = delete;
+  ProgramCall& operator=(const ProgramCall&) = delete;
+
+  // In the child: runs the program, or says why it cannot and ends the
+  // child with kChildCannotStart.
+  [[noreturn]] void exec() const {
+    ::execv(argv_[0], argv_.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", argv_[0], std::strerror(errno));
+    ::_exit(kChildCannotStart);
+  }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
+};
+
 // Points descriptor `target` at a new file; false on failure.
 inline bool redirect(int target, const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -207,17 +233,8 @@ ChildResult run_child(const std::filesystem::path& working_directory, Body body,
 inline ChildResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                                const std::filesystem::path& working_directory,
                                int timeout_seconds = kChildTimeoutSeconds) {
-  std::vector<std::string> words;
-  words.push_back(program);
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  return detail::run_child(working_directory, [&] {
-    ::execv(program.c_str(), argv.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
-    ::_exit(kChildCannotStart);
-  }, timeout_seconds);
+  const detail::ProgramCall call(program, arguments);
+  return detail::run_child(working_directory, [&] { call.exec(); }, timeout_seconds);
 }
 
 // Runs `function` in a forked copy of the test process, in

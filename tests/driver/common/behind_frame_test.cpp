@@ -5,12 +5,9 @@
 #include <omp.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iostream>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -19,7 +16,6 @@
 #include "behind_frame.hpp"
 #include "output_file.hpp"
 #include "stop.hpp"
-#include "bounded_child.hpp"
 #include "run_program.hpp"
 
 using namespace tevanor;
@@ -60,16 +56,16 @@ TEST(BehindFrame, WorkRunsBesideTheFrameOnTheHelpersTeam) {
     int threads, team;
   };
   for (const Case& c : {Case{8, 2}, Case{4, 1}, Case{2, 1}}) {
-    const test::ChildResult result = test::run_in_child_bounded([&c] {
+    const test::ChildResult result = test::run_in_child([&c] {
       omp_set_num_threads(c.threads);
-      std::promise<void> released;
+      Signal released;
       std::atomic<int> team{0};
       run_behind_frame([&] {
-        released.get_future().wait();
+        released.wait();
         team = omp_get_max_threads();
       });
       std::cout << "frame " << omp_get_max_threads();
-      released.set_value();
+      released.raise();
       wait_behind_frame();
       std::cout << ", team " << team << ", then " << omp_get_max_threads() << "\n";
     });
@@ -278,18 +274,12 @@ void helper_takes_part(int threads, bool at_gate) {
       std::cerr << "workers " << frame_workers << " and " << frame_loop_workers() << "\n";
       std::_Exit(1);
     }
-    std::mutex mutex;
-    std::condition_variable joined;
-    bool helper_took = false;
+    Signal helper_took;
     std::vector<int> worker_of(64, -1);
     run_frame_loop(worker_of.size(), 1, [&](std::size_t first, std::size_t, int worker) {
       worker_of[first] = worker;
-      std::unique_lock<std::mutex> lock(mutex);
-      if (worker >= frame_workers) {
-        helper_took = true;
-        joined.notify_all();
-      }
-      joined.wait(lock, [&] { return helper_took; });
+      if (worker >= frame_workers) helper_took.raise();
+      helper_took.wait();
     });
     open_frame_gate();
     wait_behind_frame();
@@ -310,7 +300,7 @@ TEST(BehindFrameLoop, HelpersFreeThreadsTakePart) {
   };
   for (const Case& c : {Case{8, true}, Case{8, false}, Case{4, true}, Case{2, false}}) {
     const test::ChildResult result =
-        test::run_in_child_bounded([&c] { helper_takes_part(c.threads, c.at_gate); });
+        test::run_in_child([&c] { helper_takes_part(c.threads, c.at_gate); });
     EXPECT_EQ(result.exit_status, test::kChildReturned)
         << c.threads << " threads, " << (c.at_gate ? "at the gate" : "work ended") << ": "
         << test::describe(result);

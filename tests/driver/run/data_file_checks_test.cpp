@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "bounded_child.hpp"
+#include "run_program.hpp"
 
 using namespace tevanor;
 
@@ -70,7 +70,7 @@ TEST(WholeFrames, DataFileThatIsNotARegularFileEndsTheRunWithoutBlocking) {
     ProductGrids grids;
     grids.swath_nx = 3;
     grids.swath_ny = 2;
-    const auto result = test::run_in_child_bounded(
+    const auto result = test::run_in_child(
         [&] { check_whole_frames(config, GridSizes{}, grids, OutputFileSet(config.switches)); },
         dir.path());
     EXPECT_EQ(result.exit_status, 127) << test::describe(result);

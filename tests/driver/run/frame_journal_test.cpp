@@ -12,7 +12,6 @@
 #include <iostream>
 #include <string>
 
-#include "bounded_child.hpp"
 #include "forecast_settings.hpp"
 #include "held_frames.hpp"
 #include "run_program.hpp"
@@ -131,7 +130,7 @@ TEST(FrameJournal, RecordingRefusesANamedPipeWithoutReadingIt) {
     TempDir dir;
     const std::string pipe = (dir / "c.msg").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const auto result = run_in_child_bounded([&] { record_files({{pipe, kind}}, kStamp); });
+    const auto result = run_in_child([&] { record_files({{pipe, kind}}, kStamp); });
     EXPECT_EQ(result.exit_status, 127) << describe(result);
     EXPECT_EQ(result.err, "tevanor: output file \"" + pipe +
                               "\" is a named pipe (FIFO), not a regular file; put the "
@@ -256,7 +255,7 @@ TEST_F(RestoreFiles, FileThatCannotBeRestoredFailsItBeforeAnyFileIsChanged) {
     write_file(d / "a.dat", "frame 1 frame 2 ");
     write_file(d / "a.ctl", "descriptor of frame 2\n");
     c.make(d);
-    const ChildResult result = run_in_child_bounded(
+    const ChildResult result = run_in_child(
         [&] {
           const RestoreResult restored = restore_files(
               {kStamp,
@@ -277,7 +276,7 @@ TEST_F(RestoreFiles, FileThatCannotBeRestoredFailsItBeforeAnyFileIsChanged) {
 struct RecoverUnfinishedFrame : ::testing::Test {
   TempDir dir;
   ChildResult recover() {
-    return run_in_child_bounded(
+    return run_in_child(
         [] {
           recover_unfinished_frame();
           stop_run_quietly(kStopNormal);

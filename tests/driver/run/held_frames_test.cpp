@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "bounded_child.hpp"
 #include "directory_snapshot.hpp"
 #include "exit_statuses.hpp"
 #include "fault_injection.hpp"
@@ -45,8 +44,7 @@ ChildResult run(const std::filesystem::path& dir, const std::string& history,
   auto args = tevanor_arguments(history);
   set_argument(args, 29, std::to_string(kFrames));
   if (product != 0) set_argument(args, product, "1");
-  return run_program_with_fault(environment("TEVANOR_BIN"), args, dir, fault, {}, "",
-                                kChildTimeoutSeconds);
+  return run_program_with_fault(environment("TEVANOR_BIN"), args, dir, fault);
 }
 
 std::string held(int frame) {

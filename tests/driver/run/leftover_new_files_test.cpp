@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "bounded_child.hpp"
 #include "directory_snapshot.hpp"
 #include "exit_statuses.hpp"
+#include "run_program.hpp"
 #include "spoilt_history.hpp"
 #include "tevanor_args.hpp"
 
@@ -50,7 +50,7 @@ struct LeftoverFiles : ::testing::Test {
     return args;
   }
   ChildResult run(const TempDir& dir) {
-    return run_program_bounded(environment("TEVANOR_BIN"), arguments(), dir.path());
+    return run_program(environment("TEVANOR_BIN"), arguments(), dir.path());
   }
 };
 

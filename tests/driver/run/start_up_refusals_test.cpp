@@ -39,7 +39,7 @@ struct StartUpRefusal : ::testing::Test {
   std::set<std::string> not_read = {kStormCenter};
 
   ChildResult run(const std::vector<std::string>& args) {
-    return run_program_bounded(environment("TEVANOR_BIN"), args, dir.path());
+    return run_program(environment("TEVANOR_BIN"), args, dir.path());
   }
   std::vector<std::string> all_products(const std::string& file) {
     auto args = tevanor_arguments(file);

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "bounded_child.hpp"
 #include "directory_snapshot.hpp"
 #include "fault_injection.hpp"
 #include "run_program.hpp"
@@ -42,8 +41,7 @@ inline std::vector<std::string> forecast_arguments(int frame) {
 
 inline ChildResult run_forecast(const std::filesystem::path& dir,
                                 const std::vector<std::string>& args, const Fault& fault = {}) {
-  return run_program_with_fault(environment("TEVANOR_BIN"), args, dir, fault, {}, "",
-                                kChildTimeoutSeconds);
+  return run_program_with_fault(environment("TEVANOR_BIN"), args, dir, fault);
 }
 
 // The directory of the forecast run without a fault: before frame 1 (the
@@ -52,7 +50,7 @@ inline ChildResult run_forecast(const std::filesystem::path& dir,
 inline std::vector<Snapshot> forecast_states(int frames) {
   TempDir dir;
   std::vector<Snapshot> states;
-  const auto made = run_program_bounded(
+  const auto made = run_program(
       environment("TEVANOR_TOOLS") + "/make_sample_history",
       {"--frames", std::to_string(kForecastFrames), "--ix", "21", "--jy", "40", "--kz", "8", "-o",
        "h.nc", "--per-frame", "--storm-center", "storm_center"},

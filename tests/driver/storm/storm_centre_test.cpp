@@ -381,7 +381,7 @@ TEST_F(StormCentreTest, StormCenterThatCannotBeUsedEndsTheRun) {
     std::string content = c.content ? c.content : "";
     if (c.reason == "holds more than 4096 bytes") content.resize(4097, ' ');
     if (c.content) write_text(centre_file, content);
-    const auto r = test::run_in_child_bounded([&] { read_storm_center(centre_file); });
+    const auto r = test::run_in_child([&] { read_storm_center(centre_file); });
     EXPECT_EQ(r.exit_status, 127) << test::describe(r);
     EXPECT_EQ(first_line(r.err), "tevanor: file \"" + centre_file + "\" " + c.reason + kMustHold);
     if (c.content)
@@ -409,7 +409,7 @@ TEST_F(StormCentreTest, StormCenterThatIsNoRegularFileIsRefusedWithoutBlocking) 
   for (const Case& c : cases) {
     fs::remove_all(centre_file);
     c.make();
-    const auto r = test::run_in_child_bounded([&] { read_storm_center(centre_file); });
+    const auto r = test::run_in_child([&] { read_storm_center(centre_file); });
     EXPECT_EQ(r.exit_status, 127) << test::describe(r);
     EXPECT_EQ(first_line(r.err), "tevanor: file \"" + centre_file + "\" " + c.reason + kMustHold);
   }
@@ -430,7 +430,7 @@ TEST_F(StormCentreTest, StormCenterThatCannotBeRewrittenIsRefused) {
   fs::permissions(targets, fs::perms::owner_read | fs::perms::owner_exec |
                                fs::perms::others_read | fs::perms::others_exec);
   const std::string target = fs::canonical(targets / "storm_center").string();
-  const auto r = test::run_in_child_bounded([&] {
+  const auto r = test::run_in_child([&] {
     if (test::leave_root()) read_storm_center(centre_file);
   });
   fs::permissions(targets, fs::perms::owner_all);

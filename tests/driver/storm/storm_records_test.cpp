@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "bounded_child.hpp"
 #include "message_streams.hpp"
+#include "run_program.hpp"
 #include "storm_test_grid.hpp"
 
 namespace tevanor {
@@ -309,7 +309,7 @@ TEST(StormRecordValuesTest, ValuesBeyondTheColumnsStopTheRunNamingThem) {
     StormFix fix;
     fix.pmin = c.pmin;
     fix.vmax = c.vmax;
-    const auto r = test::run_in_child_bounded([&] { check_record_values(fix); });
+    const auto r = test::run_in_child([&] { check_record_values(fix); });
     EXPECT_EQ(r.exit_status, c.err.empty() ? test::kChildReturned : 1) << test::describe(r);
     EXPECT_EQ(r.err, c.err);
   }
