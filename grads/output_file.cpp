@@ -91,6 +91,12 @@ std::string replacement_name(std::string_view name) {
   return replacement;
 }
 
+std::string containing_directory(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 int create_fresh_file(const std::string& path, unsigned mode, int& fd) {
   fd = -1;
   struct stat status {};

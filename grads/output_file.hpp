@@ -69,6 +69,10 @@ bool names_other_than_regular_file(const std::string& path, mode_t& mode);
 // replaces the file `name`.
 std::string replacement_name(std::string_view name);
 
+// The directory that holds `path` ("." for a bare name), where its
+// replacement is made.
+std::string containing_directory(const std::string& path);
+
 // Creates the file `path` anew for writing, with the permissions `mode`
 // (before the umask), and gives its descriptor in `fd`. Whatever was left
 // under that name (a file, a symbolic link, a named pipe) is removed first,

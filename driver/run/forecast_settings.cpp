@@ -42,6 +42,7 @@ std::string setting_value_text(const RunSettings& settings, int position) {
 bool read_setting_value(std::string_view text, int position, RunSettings& settings) {
   struct Read {
     std::string_view text;
+    int position;
     RunSettings& settings;
     bool operator()(std::int32_t RunSettings::*m) const {
       std::int32_t value = 0;
@@ -57,14 +58,14 @@ bool read_setting_value(std::string_view text, int position, RunSettings& settin
       return true;
     }
     bool operator()(std::string RunSettings::*m) const {
-      const std::size_t width = (RunSettings{}.*m).size();
+      const std::size_t width = text_setting_width(position);
       if (text.size() != width + 2 || text.front() != kQuote || text.back() != kQuote)
         return false;
       settings.*m = std::string(text.substr(1, width));
       return true;
     }
   };
-  return std::visit(Read{text, settings}, setting_slot(position).member);
+  return std::visit(Read{text, position, settings}, setting_slot(position).member);
 }
 
 std::size_t text_setting_width(int position) {

@@ -112,13 +112,6 @@ bool is_link(const std::string& name) {
   return ::lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-// The directory that holds `path`.
-std::string containing_directory(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // --- Recording ---
 
 // The content of a rewritten file, read without blocking (read_small_file,
@@ -274,8 +267,9 @@ std::string compare_content(const RecordedFile& file, bool& differs) {
 }
 
 // Why a replaced file cannot get its content back, or an absent one be
-// removed; empty when it can. `target` is what the restore writes.
-std::string content_fault(const RecordedFile& file, std::string& target) {
+// removed; empty when it can. `target` is what the restore writes, and
+// `differs` whether a replaced file holds other bytes than its record.
+std::string content_fault(const RecordedFile& file, std::string& target, bool& differs) {
   if (file.state == RecordedFile::State::Link) return {};
   if (const int err = rewrite_target(file.name, target); err != 0)
     return "cannot restore file " + quoted(file.name) + ": " + system_reason(err);
@@ -290,14 +284,15 @@ std::string content_fault(const RecordedFile& file, std::string& target) {
     const int err = errno;
     if (err != ENOENT)
       return "cannot examine file " + quoted(file.name) + ": " + system_reason(err);
-    return file.state == RecordedFile::State::Absent ? std::string() : directory_fault(target);
+    if (file.state == RecordedFile::State::Absent) return {};
+    differs = true;
+    return directory_fault(target);
   }
   // A link that has taken the place of an absent file is left to it.
   if (S_ISLNK(status.st_mode) && file.state == RecordedFile::State::Absent) return {};
   if (file.state == RecordedFile::State::Absent)
     return S_ISREG(status.st_mode) ? directory_fault(file.name)
                                    : not_regular(file.name, status.st_mode);
-  bool differs = false;
   if (std::string fault = compare_content(file, differs); !fault.empty()) return fault;
   return differs ? directory_fault(target) : std::string();
 }
@@ -305,8 +300,9 @@ std::string content_fault(const RecordedFile& file, std::string& target) {
 std::string restore_fault(const RecordedFile& file) {
   std::optional<std::uint64_t> size;
   std::string target;
+  bool differs = false;
   return file.state == RecordedFile::State::Length ? length_fault(file, size)
-                                                   : content_fault(file, target);
+                                                   : content_fault(file, target, differs);
 }
 
 // Cuts an appended file back to its recorded length.
@@ -330,7 +326,8 @@ std::string restore_length(const RecordedFile& file, bool& changed) {
 // was absent; removes a replacement left behind. A link is never removed.
 std::string restore_content(const RecordedFile& file, bool& changed) {
   std::string target;
-  if (std::string fault = content_fault(file, target); !fault.empty()) return fault;
+  bool differs = false;
+  if (std::string fault = content_fault(file, target, differs); !fault.empty()) return fault;
   // A link whose target was missing: the frame wrote nothing through it.
   if (file.state == RecordedFile::State::Link) return {};
   // A symbolic link stays one: its target gets the content back.
@@ -343,8 +340,6 @@ std::string restore_content(const RecordedFile& file, bool& changed) {
     if (err != 0) return "cannot remove file " + quoted(file.name) + ": " + system_reason(err);
     return {};
   }
-  bool differs = false;
-  if (std::string fault = compare_content(file, differs); !fault.empty()) return fault;
   if (!differs) return {};
   struct stat status {};
   const mode_t mode =
@@ -368,12 +363,6 @@ std::string remove_journal() {
 }
 
 // --- Syncing a finished frame ---
-
-// The directory part of an absolute path.
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
 
 // Opens a file to sync it: for reading, or for writing when it may not be
 // read (neither changes it); never waiting on a named pipe given the name.
@@ -589,7 +578,7 @@ std::string sync_recorded_files(const FrameRecord& record, bool side_by_side) {
     if (err == 0) err = resolved_path(file.name, resolved);
     if (err == ENOENT) continue;  // not there: nothing of it to lose
     if (err != 0) return "cannot sync file " + quoted(file.name) + ": " + system_reason(err);
-    const std::string directory = directory_of(resolved);
+    const std::string directory = containing_directory(resolved);
     if (std::find(directories.begin(), directories.end(), directory) == directories.end())
       directories.push_back(directory);
   }

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "entry_lines.hpp"
 #include "held_frames.hpp"
@@ -46,15 +45,15 @@ void check_replacement(const std::string& name) {
 }  // namespace
 
 void check_rewritten_files(const OutputFileSet& files) {
-  std::vector<std::string> names;
-  for (const OutputFile* file : files.selected_files())
-    if (!appends(file->kind())) names.push_back(file->name());
-  names.emplace_back(kStormCenterFile);
-  names.emplace_back(kHeldFramesFile);
-  for (const std::string& name : names) {
+  // The output files of the set are opened for writing at start-up, which
+  // refuses one the run may not write; the two files beside them are
+  // opened only in a frame, so they are tried here.
+  for (const std::string& name : {std::string(kStormCenterFile), std::string(kHeldFramesFile)}) {
     check_writable(name);
     check_replacement(name);
   }
+  for (const OutputFile* file : files.selected_files())
+    if (!appends(file->kind())) check_replacement(file->name());
 }
 
 }  // namespace tevanor

@@ -7,9 +7,11 @@
 // under NAME.new is removed then (create_fresh_file), but a directory is
 // not; so a run whose frames could not rewrite a file is refused before it
 // creates or changes any file (exit status 127) when
-//   - the file is a regular file, or a link to one, that the run may not
-//     open for writing (its mode, or its target's), as an output file that
-//     cannot be opened is:
+//   - "storm_center" or the record of frames is a regular file, or a link
+//     to one, that the run may not open for writing (its mode, or its
+//     target's), as an output file that cannot be opened is (the output
+//     files are opened at start-up, which refuses them the same way and
+//     removes the files that start-up created):
 //       tevanor: cannot open file "storm_center": Permission denied
 //   - NAME.new is a directory:
 //       tevanor: file "basic_std.ctl" cannot be rewritten: each frame writes

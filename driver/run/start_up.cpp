@@ -50,7 +50,8 @@ RunContext start_up(int argc, char** argv) {
   lock_working_directory();
   // An output file the run could not open without blocking, or whose
   // records would go elsewhere, is refused before any file is changed.
-  check_output_file_kinds(OutputFileSet(config.switches));
+  OutputFileSet output_files(config.switches);
+  check_output_file_kinds(output_files);
   // A frame that a killed run left unfinished is undone before anything
   // else looks at the output files.
   recover_unfinished_frame();
@@ -58,10 +59,10 @@ RunContext start_up(int argc, char** argv) {
   // refused now, before any output file is created or opened.
   (void)read_storm_center(std::string(kStormCenterFile));
   // So is a file the frames could not rewrite.
-  check_rewritten_files(OutputFileSet(config.switches));
+  check_rewritten_files(output_files);
   // A run that ends before its first frame removes the files it created.
   track_created_output_files();
-  OutputFileSet output_files = open_output_files(config.switches);
+  output_files.open_selected();
   return RunContext{std::move(config), std::move(output_files), cpu_timer};
 }
 

@@ -21,6 +21,7 @@
 // the run here, with the program's own line and status, before the
 // runtime reads it.
 #include "control_group_quota.hpp"
+#include "output_file.hpp"
 #include "stop.hpp"
 #include "thread_count_limit.hpp"
 
@@ -29,10 +30,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -80,12 +79,7 @@ void refuse_unstartable_thread_count() {
   std::string line = tevanor::thread_count_fault(value, tevanor::system_thread_limit());
   if (line.empty()) return;
   line += '\n';
-  for (std::string_view rest = line; !rest.empty();) {
-    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  (void)tevanor::write_all(STDERR_FILENO, line);
   std::_Exit(tevanor::kStopDiagnostic);
 }
 

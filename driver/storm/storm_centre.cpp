@@ -380,9 +380,7 @@ std::string rewrite_fault(const std::string& path) {
   if (const int err = rewrite_target(path, target); err != 0)
     return std::string("cannot be rewritten: its target cannot be found (") + std::strerror(err) +
            ")";
-  const std::size_t slash = target.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string directory = containing_directory(target);
   if (::access(directory.c_str(), W_OK | X_OK) != 0)
     return "cannot be rewritten: each frame writes its fix to \"" + replacement_name(target) +
            "\" and renames it over \"" + target + "\", and the directory \"" + directory +
