@@ -55,8 +55,7 @@ void take_chunks(SharedLoop& loop, int worker) {
 struct Helper {
   std::mutex mutex;
   std::condition_variable changed;
-  bool started = false;        // the helper thread exists
-  bool ready = false;          // it and its team have started and wait for work
+  bool ready = false;          // the helper and its team have started and wait for work
   bool pending = false;        // work handed over, not yet taken
   bool busy = false;           // work handed over and not finished
   int frame_threads = 0;       // the frame's thread count, while work runs
@@ -87,8 +86,14 @@ void join_loop(Helper& h, std::unique_lock<std::mutex>& lock, int index) {
 }
 
 // The helper, its work done and not yet waited for, joins the open loop
-// with its whole team.
+// with its whole team (a team of one without a parallel region, which
+// would cost the runtime's start of one).
 void join_loop_with_team(Helper& h) {
+  if (h.team == 1) {
+    std::unique_lock<std::mutex> lock(h.mutex);
+    if (loop_open(h)) join_loop(h, lock, 0);
+    return;
+  }
 #pragma omp parallel
   {
     std::unique_lock<std::mutex> lock(h.mutex);
@@ -214,7 +219,6 @@ void start_helper(Helper& h, int threads) {
   } catch (const std::system_error&) {
     fail_thread_creation();
   }
-  h.started = true;
   // The frame goes on once the helper's threads have started (the runtime
   // takes memory there): from then on they take and free memory only
   // within the work, so a fork of the process between two pieces of work
@@ -233,7 +237,7 @@ void run_behind_frame(std::function<void()> work) {
     h.kept = std::move(work);
     return;
   }
-  if (!h.started) start_helper(h, threads);
+  if (!h.ready) start_helper(h, threads);  // written once, before this thread read it
   {
     const std::lock_guard<std::mutex> lock(h.mutex);
     assert(!h.busy);

@@ -71,6 +71,15 @@ void wait_for_work_progress(int parts);
 using FrameLoopBody = std::function<void(std::size_t first, std::size_t last, int worker)>;
 void run_frame_loop(std::size_t count, std::size_t chunk, const FrameLoopBody& body);
 
+// run_frame_loop an item at a time: `item(i, worker)` for every item i
+// (0-based) of each chunk a worker takes.
+template <typename Item>
+void run_frame_items(std::size_t count, std::size_t chunk, Item&& item) {
+  run_frame_loop(count, chunk, [&item](std::size_t first, std::size_t last, int worker) {
+    for (std::size_t i = first; i < last; ++i) item(i, worker);
+  });
+}
+
 // How many workers the frame's next loop can have, at most.
 int frame_loop_workers();
 

@@ -214,21 +214,19 @@ bool convert_levels(LevelRule rule, std::span<float> a, std::int32_t nx, std::in
   const std::size_t stored = static_cast<std::size_t>(nxe) * static_cast<std::size_t>(nye);
   const std::size_t count = static_cast<std::size_t>(levels);
   if (a.size() < plane * count || s.size() < stored * count) return false;
-  const auto convert = [&](std::size_t first, std::size_t last, int) {
-    for (std::size_t k = first; k < last; ++k) {
-      Plane dest(a.data() + k * plane, nx);
-      const Stored src(s.data() + k * stored, nxe);
-      rule(dest, src, nx, ny, nxe);
-    }
+  const auto convert = [&](std::size_t k, int) {
+    Plane dest(a.data() + k * plane, nx);
+    const Stored src(s.data() + k * stored, nxe);
+    rule(dest, src, nx, ny, nxe);
   };
   // A single level is written by this thread alone: its pages are taken in
   // one go. Otherwise levels are independent, and each worker converts
   // whole levels.
   if (count == 1) {
     populate_for_writing(a.data(), plane * sizeof(float));
-    convert(0, 1, 0);
+    convert(0, 0);
   } else {
-    run_frame_loop(count, 1, convert);
+    run_frame_items(count, 1, convert);
   }
   return true;
 }

@@ -107,9 +107,8 @@ void build_height_fields(const GridSizes& sizes, const AGridFields& fields,
   // they then take.
   out.ux.resize_for_overwrite(nx, ny, kHeightLevelCount);
   out.vx.resize_for_overwrite(nx, ny, kHeightLevelCount);
-  run_frame_loop(kHeightLevelCount, 1, [&](std::size_t first, std::size_t last, int) {
-    for (std::size_t level = first; level < last; ++level)
-      differentiate_level(static_cast<int>(level) + 1, nx, ny, geometry, out);
+  run_frame_items(kHeightLevelCount, 1, [&](std::size_t level, int) {
+    differentiate_level(static_cast<int>(level) + 1, nx, ny, geometry, out);
   });
 }
 

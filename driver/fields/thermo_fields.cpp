@@ -408,14 +408,12 @@ void derive_equivalent_potential_temperatures(AGridFields& f, FloatMath math) {
   const bool vectorised = runs_vectorised(math);
   const std::size_t width = vectorised ? kBlock : kLanes;
   const std::size_t groups = n / width;
-  run_frame_loop(groups, kPointChunk / width, [=](std::size_t first, std::size_t last, int) {
-    for (std::size_t g = first; g < last; ++g) {
-      const std::size_t m = g * width;
-      if (vectorised)
-        equivalent_potential_temperature_block(pp + m, qq + m, tt + m, qt + m);
-      else
-        equivalent_potential_temperature_lanes(pp + m, qq + m, tt + m, qt + m);
-    }
+  run_frame_items(groups, kPointChunk / width, [=](std::size_t g, int) {
+    const std::size_t m = g * width;
+    if (vectorised)
+      equivalent_potential_temperature_block(pp + m, qq + m, tt + m, qt + m);
+    else
+      equivalent_potential_temperature_lanes(pp + m, qq + m, tt + m, qt + m);
   });
   for (std::size_t m = groups * width; m < n; ++m)
     qt[m] = equivalent_potential_temperature(pp[m], qq[m], tt[m]);

@@ -173,21 +173,17 @@ void interpolate_columns(int nx, int ny, int nz, const Field3& z,
       brackets.push_back(RowBrackets{std::vector<int>(row_points), std::vector<float>(row_points),
                                      std::vector<int>(static_cast<std::size_t>(nx))});
     }
-  run_frame_loop(static_cast<std::size_t>(ny), 1,
-                 [&](std::size_t first_row, std::size_t last_row, int worker) {
-                   const std::size_t first = static_cast<std::size_t>(worker) * tables.size();
-                   for (std::size_t row = first_row; row < last_row; ++row) {
-                     const int j = static_cast<int>(row) + 1;
-                     for (std::size_t n = 0; n < tables.size(); ++n) {
-                       RowBrackets& b = brackets[first + n];
-                       const LevelTargets& table = tables[n];
-                       bracket_row<Order>(j, nx, nz, z, table.levels, b.k.data(), b.w.data(),
-                                          b.search_start);
-                       interpolate_row(j, nx, static_cast<int>(table.levels.size()), b.k.data(),
-                                       b.w.data(), sources, table.targets);
-                     }
-                   }
-                 });
+  run_frame_items(static_cast<std::size_t>(ny), 1, [&](std::size_t row, int worker) {
+    const std::size_t first = static_cast<std::size_t>(worker) * tables.size();
+    const int j = static_cast<int>(row) + 1;
+    for (std::size_t n = 0; n < tables.size(); ++n) {
+      RowBrackets& b = brackets[first + n];
+      const LevelTargets& table = tables[n];
+      bracket_row<Order>(j, nx, nz, z, table.levels, b.k.data(), b.w.data(), b.search_start);
+      interpolate_row(j, nx, static_cast<int>(table.levels.size()), b.k.data(), b.w.data(),
+                      sources, table.targets);
+    }
+  });
 }
 
 // The same for one table, target after target: the brackets of every row
@@ -214,21 +210,17 @@ void interpolate_columns_in_turn(int nx, int ny, int nz, const Field3& z,
   std::vector<std::vector<int>> search_starts(static_cast<std::size_t>(frame_loop_workers()),
                                               std::vector<int>(static_cast<std::size_t>(nx)));
   const auto rows = static_cast<std::size_t>(ny);
-  run_frame_loop(rows, 1, [&](std::size_t first, std::size_t last, int worker) {
-    for (std::size_t row = first; row < last; ++row) {
-      const int j = static_cast<int>(row) + 1;
-      bracket_row<Order>(j, nx, nz, z, levels, &bracket(1, 1, j), &weight(1, 1, j),
-                         search_starts[static_cast<std::size_t>(worker)]);
-    }
+  run_frame_items(rows, 1, [&](std::size_t row, int worker) {
+    const int j = static_cast<int>(row) + 1;
+    bracket_row<Order>(j, nx, nz, z, levels, &bracket(1, 1, j), &weight(1, 1, j),
+                       search_starts[static_cast<std::size_t>(worker)]);
   });
   for (std::size_t f = 0; f < sources.size(); ++f) {
     start(f);
-    run_frame_loop(rows, 1, [&](std::size_t first, std::size_t last, int) {
-      for (std::size_t row = first; row < last; ++row) {
-        const int j = static_cast<int>(row) + 1;
-        interpolate_row(j, nx, level_count, &bracket(1, 1, j), &weight(1, 1, j),
-                        sources.subspan(f, 1), targets.subspan(f, 1));
-      }
+    run_frame_items(rows, 1, [&](std::size_t row, int) {
+      const int j = static_cast<int>(row) + 1;
+      interpolate_row(j, nx, level_count, &bracket(1, 1, j), &weight(1, 1, j),
+                      sources.subspan(f, 1), targets.subspan(f, 1));
     });
   }
 }

@@ -54,21 +54,17 @@ Field2 cfad_table(const Field3& ww) {
   const auto points = static_cast<std::int64_t>(ww.nx()) * ww.ny();
   const float scale = kPercent / static_cast<float>(points);
   // Levels are independent; each worker counts whole levels.
-  run_frame_loop(static_cast<std::size_t>(ww.nz()), 1,
-                 [&](std::size_t first, std::size_t last, int) {
-                   for (std::size_t level = first; level < last; ++level) {
-                     const int k = static_cast<int>(level) + 1;
-                     std::array<std::int64_t, kCfadBins> counts{};
-                     for (float w : ww.level(k)) {
-                       const std::optional<int> bin = cfad_bin(w);
-                       if (bin) ++counts[static_cast<std::size_t>(*bin + kCfadHalfBins)];
-                     }
-                     for (int b = -kCfadHalfBins; b <= kCfadHalfBins; ++b)
-                       table(table_column(b), k) =
-                           static_cast<float>(counts[static_cast<std::size_t>(b + kCfadHalfBins)]) *
-                           scale;
-                   }
-                 });
+  run_frame_items(static_cast<std::size_t>(ww.nz()), 1, [&](std::size_t level, int) {
+    const int k = static_cast<int>(level) + 1;
+    std::array<std::int64_t, kCfadBins> counts{};
+    for (float w : ww.level(k)) {
+      const std::optional<int> bin = cfad_bin(w);
+      if (bin) ++counts[static_cast<std::size_t>(*bin + kCfadHalfBins)];
+    }
+    for (int b = -kCfadHalfBins; b <= kCfadHalfBins; ++b)
+      table(table_column(b), k) =
+          static_cast<float>(counts[static_cast<std::size_t>(b + kCfadHalfBins)]) * scale;
+  });
   return table;
 }
 

@@ -1,6 +1,5 @@
 #include "storm_cylinder.hpp"
 
-
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -375,17 +374,16 @@ void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
   // The lowest exit each worker met.
   std::vector<int> lowest_exits(static_cast<std::size_t>(frame_loop_workers()), kNoExit);
   const auto rings = static_cast<std::size_t>(n_r);
-  run_frame_loop(rings, 1, [&](std::size_t first, std::size_t last, int worker) {
-    for (int r = static_cast<int>(first) + 1; r <= static_cast<int>(last); ++r) {
-      for (int a = 1; a <= n_az; ++a) {
-        const SamplePoint p = sampler.locate(a, r, centres[0]);
-        located[point(a, r)] = p;
-        inside[point(a, r)] = p.inside;
-        if (p.inside)
-          sample_surface(a, r, p, stack, c.surface);
-        else
-          lowest_exits[static_cast<std::size_t>(worker)] = 1;
-      }
+  run_frame_items(rings, 1, [&](std::size_t ring, int worker) {
+    const int r = static_cast<int>(ring) + 1;
+    for (int a = 1; a <= n_az; ++a) {
+      const SamplePoint p = sampler.locate(a, r, centres[0]);
+      located[point(a, r)] = p;
+      inside[point(a, r)] = p.inside;
+      if (p.inside)
+        sample_surface(a, r, p, stack, c.surface);
+      else
+        lowest_exits[static_cast<std::size_t>(worker)] = 1;
     }
   });
   Centre located_about = centres[0];
@@ -394,22 +392,21 @@ void sample_points(bool tilt, const Sampler& sampler, const Centres& centres,
     const Centre& centre = centres[static_cast<std::size_t>(k)];
     const bool relocate = tilt && !same_centre(centre, located_about);
     if (relocate) located_about = centre;
-    run_frame_loop(rings, 1, [&](std::size_t first, std::size_t last, int worker) {
-      for (int r = static_cast<int>(first) + 1; r <= static_cast<int>(last); ++r) {
-        for (int a = 1; a <= n_az; ++a) {
-          const std::size_t n = point(a, r);
-          if (!inside[n]) continue;
-          if (relocate) {
-            located[n] = sampler.locate(a, r, centre);
-            if (!located[n].inside) {
-              inside[n] = false;
-              int& lowest = lowest_exits[static_cast<std::size_t>(worker)];
-              lowest = std::min(lowest, k);
-              continue;
-            }
+    run_frame_items(rings, 1, [&](std::size_t ring, int worker) {
+      const int r = static_cast<int>(ring) + 1;
+      for (int a = 1; a <= n_az; ++a) {
+        const std::size_t n = point(a, r);
+        if (!inside[n]) continue;
+        if (relocate) {
+          located[n] = sampler.locate(a, r, centre);
+          if (!located[n].inside) {
+            inside[n] = false;
+            int& lowest = lowest_exits[static_cast<std::size_t>(worker)];
+            lowest = std::min(lowest, k);
+            continue;
           }
-          sample_level(a, r, k, located[n], planes);
         }
+        sample_level(a, r, k, located[n], planes);
       }
     });
   }
