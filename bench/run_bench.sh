@@ -127,12 +127,14 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The thread settings of a row: "env" follows the environment, "default"
 # is tevanor's defaults (no thread setting at all).
 threads="env"
+# The command prefix that leaves no thread setting of the environment.
+no_thread_settings=(env -u OMP_NUM_THREADS -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT)
 # run_tevanor BUILD DIR ARGS...: one timed run of that build.
 run_tevanor() {
   local build=$1 dir=$2
   shift 2
   if [ "$threads" = default ]; then
-    measure "$dir" env -u OMP_NUM_THREADS -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT "$build" "$@"
+    measure "$dir" "${no_thread_settings[@]}" "$build" "$@"
   else
     measure "$dir" "$build" "$@"
   fi
@@ -167,6 +169,15 @@ compare_line() {
     'BEGIN { printf "%-24s %8s this build %.1f %% %s (%.4f s against %.4f s)\n", "", "", (a < b ? (b / a - 1) : (a / b - 1)) * 100, (a < b ? "faster" : "slower"), a, b }'
 }
 
+# other_turn SAMPLES ARGS...: one timed run of the other build in a fresh
+# directory, appended to SAMPLES.
+other_turn() {
+  local to=$1
+  shift
+  fresh_run_dir
+  run_tevanor "$other" "$work/run" "$work/history.nc" "$@" >>"$to"
+}
+
 # row LABEL FLOOR_FIELDS ARGS...: RUNS rounds, each one run of tevanor
 # (and of the other build) in a fresh directory and one of its floor;
 # prints the row.
@@ -186,10 +197,7 @@ row() {
       to_f=/dev/null
     fi
     # The two builds take turns to run first.
-    if [ -n "$other" ] && ((i % 2)); then
-      fresh_run_dir
-      run_tevanor "$other" "$work/run" "$work/history.nc" "$@" >>"$to_o"
-    fi
+    if [ -n "$other" ] && ((i % 2)); then other_turn "$to_o" "$@"; fi
     fresh_run_dir
     run_tevanor "$tevanor" "$work/run" "$work/history.nc" "$@" >>"$to_t"
     if [ "$fields" = --all ] || ((sync_form)); then
@@ -207,10 +215,7 @@ row() {
       warm
       measure "$work/run" "$floor_tool" "$work/history.nc" >>"$to_f"
     fi
-    if [ -n "$other" ] && ! ((i % 2)); then
-      fresh_run_dir
-      run_tevanor "$other" "$work/run" "$work/history.nc" "$@" >>"$to_o"
-    fi
+    if [ -n "$other" ] && ! ((i % 2)); then other_turn "$to_o" "$@"; fi
   done
   local fw fm
   fw=$(cut -d' ' -f1 "$samples.f" | median)
@@ -255,7 +260,7 @@ with_threads() {
   local n=$1
   shift
   if [ "$n" = default ]; then
-    env -u OMP_NUM_THREADS -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT "$@"
+    "${no_thread_settings[@]}" "$@"
   else
     env -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT OMP_NUM_THREADS="$n" "$@"
   fi
@@ -286,6 +291,12 @@ side_by_side() {
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f\n", e - s }'
 }
 
+# shared_samples ROUND SETTING: where a shared-node round's time goes (the
+# untimed round -1 nowhere).
+shared_samples() {
+  if (($1 < 0)); then echo /dev/null; else echo "$work/shared.$2"; fi
+}
+
 # shared_row LABEL COUNT THREADS...: RUNS rounds (after one untimed), each
 # running COUNT frames side by side with the defaults (and the other
 # build's defaults) and then with each of THREADS; prints the row: the
@@ -296,15 +307,14 @@ shared_row() {
   local settings=(default "$@")
   for t in "${settings[@]}" other; do : >"$work/shared.$t"; done
   for ((i = -1; i < runs; i++)); do
-    local to=$work/shared
     if [ -n "$other" ] && ((i % 2)); then
-      if ((i < 0)); then side_by_side "$other" "$count" default >/dev/null; else side_by_side "$other" "$count" default >>"$to.other"; fi
+      side_by_side "$other" "$count" default >>"$(shared_samples "$i" other)"
     fi
     for t in "${settings[@]}"; do
-      if ((i < 0)); then side_by_side "$tevanor" "$count" "$t" >/dev/null; else side_by_side "$tevanor" "$count" "$t" >>"$to.$t"; fi
+      side_by_side "$tevanor" "$count" "$t" >>"$(shared_samples "$i" "$t")"
     done
     if [ -n "$other" ] && ! ((i % 2)); then
-      if ((i < 0)); then side_by_side "$other" "$count" default >/dev/null; else side_by_side "$other" "$count" default >>"$to.other"; fi
+      side_by_side "$other" "$count" default >>"$(shared_samples "$i" other)"
     fi
   done
   local medians=() detail=""
